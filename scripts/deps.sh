@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Sarvelo needs; usage: deps.sh build|demo|test
+set -euo pipefail
+
+build_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev unixodbc unixodbc-dev fonts-dejavu-core)
+demo_packages=(libsqliteodbc sqlite3)
+test_packages=(postgresql odbc-postgresql tdsodbc binutils-mingw-w64-i686 imagemagick
+               librsvg2-bin xvfb xauth clang-format)
+
+case "${1:-build}" in
+build) wanted=("${build_packages[@]}") ;;
+demo) wanted=("${build_packages[@]}" "${demo_packages[@]}") ;;
+test) wanted=("${build_packages[@]}" "${demo_packages[@]}" "${test_packages[@]}") ;;
+*) echo "usage: $0 build|demo|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+echo "Installing: ${missing[*]}"
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
