@@ -1,0 +1,10 @@
+#include "app/ProcessEnd.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void endProcessNow(int status)
+{
+    std::fflush(nullptr);
+    std::_Exit(status);
+}

@@ -1,0 +1,115 @@
+#include "db/Connection.h"
+
+#include "db/Diagnostics.h"
+#include "db/Environment.h"
+#include "db/ResultCursor.h"
+
+#include <utility>
+
+namespace db {
+
+namespace {
+
+// Frees the statement if anything after its allocation fails.
+struct StatementGuard {
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    ~StatementGuard()
+    {
+        if (statement != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    }
+    SQLHSTMT release() { return std::exchange(statement, SQLHSTMT(SQL_NULL_HSTMT)); }
+};
+
+} // namespace
+
+Connection::~Connection()
+{
+    try {
+        if (isOpen())
+            Close();
+    } catch (const Error&) {
+        // The process is ending with the connection; the server drops it on its own.
+    }
+}
+
+void Connection::setConnectionString(const QString& connectionString)
+{
+    if (isOpen())
+        throw Error::objectOpen();
+    m_connectionString = connectionString;
+}
+
+void Connection::Open()
+{
+    if (isOpen())
+        throw Error::objectOpen();
+    const SQLHENV environment = odbcEnvironment();
+    check(SQLAllocHandle(SQL_HANDLE_DBC, environment, &m_connection), SQL_HANDLE_ENV, environment);
+    try {
+        check(SQLSetConnectAttr(m_connection, SQL_ATTR_LOGIN_TIMEOUT,
+                                reinterpret_cast<SQLPOINTER>(SQLULEN(loginTimeout.count())), 0),
+              SQL_HANDLE_DBC, m_connection);
+        // No completed-string buffer: the driver would copy the password into it.
+        check(SQLDriverConnectW(m_connection, nullptr,
+                                const_cast<SQLWCHAR*>(odbcText(m_connectionString)), SQL_NTS,
+                                nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
+              SQL_HANDLE_DBC, m_connection);
+    } catch (...) {
+        freeConnectionHandle();
+        throw;
+    }
+}
+
+std::unique_ptr<Recordset> Connection::Execute(const QString& statement)
+{
+    if (!isOpen())
+        throw Error::connectionClosed();
+    StatementGuard guard;
+    check(SQLAllocHandle(SQL_HANDLE_STMT, m_connection, &guard.statement), SQL_HANDLE_DBC,
+          m_connection);
+    check(SQLSetStmtAttr(guard.statement, SQL_ATTR_QUERY_TIMEOUT,
+                         reinterpret_cast<SQLPOINTER>(SQLULEN(queryTimeout.count())), 0),
+          SQL_HANDLE_STMT, guard.statement);
+    const SQLRETURN result = SQLExecDirectW(
+        guard.statement, const_cast<SQLWCHAR*>(odbcText(statement)), SQLINTEGER(statement.size()));
+    // A searched UPDATE or DELETE that touches no row answers SQL_NO_DATA.
+    if (result != SQL_NO_DATA)
+        check(result, SQL_HANDLE_STMT, guard.statement);
+
+    SQLSMALLINT columns = 0;
+    if (result != SQL_NO_DATA)
+        check(SQLNumResultCols(guard.statement, &columns), SQL_HANDLE_STMT, guard.statement);
+    if (columns == 0)
+        return std::make_unique<Recordset>();
+
+    auto cursor = std::make_shared<ResultCursor>(guard.release());
+    std::erase_if(m_cursors, [](const auto& cursor) { return cursor.expired(); });
+    m_cursors.push_back(cursor);
+    return std::make_unique<Recordset>(std::move(cursor));
+}
+
+qint32 Connection::State() const
+{
+    return isOpen() ? 1 : 0;
+}
+
+void Connection::Close()
+{
+    if (!isOpen())
+        throw Error::objectClosed();
+    for (const auto& weak : m_cursors)
+        if (const auto cursor = weak.lock())
+            cursor->close();
+    m_cursors.clear();
+    check(SQLDisconnect(m_connection), SQL_HANDLE_DBC, m_connection);
+    freeConnectionHandle();
+}
+
+void Connection::freeConnectionHandle()
+{
+    SQLFreeHandle(SQL_HANDLE_DBC, m_connection);
+    m_connection = SQL_NULL_HDBC;
+}
+
+} // namespace db

@@ -1,0 +1,22 @@
+#include "db/Field.h"
+
+#include "db/ResultCursor.h"
+
+namespace db {
+
+Field::Field(std::shared_ptr<const ResultCursor> cursor, qint32 position)
+    : m_cursor(std::move(cursor)), m_position(position)
+{
+}
+
+QString Field::Name() const
+{
+    return m_cursor->columns().at(size_t(m_position)).name;
+}
+
+db::Value Field::Value() const
+{
+    return m_cursor->value(m_position);
+}
+
+} // namespace db

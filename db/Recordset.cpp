@@ -1,0 +1,39 @@
+#include "db/Recordset.h"
+
+#include "db/ResultCursor.h"
+
+namespace db {
+
+Recordset::Recordset(std::shared_ptr<ResultCursor> cursor) : m_cursor(std::move(cursor)) {}
+
+const ResultCursor& Recordset::openCursor() const
+{
+    if (!m_cursor || !m_cursor->isOpen())
+        throw Error::objectClosed();
+    return *m_cursor;
+}
+
+db::Fields Recordset::Fields() const
+{
+    openCursor();
+    return db::Fields(m_cursor);
+}
+
+bool Recordset::isEOF() const
+{
+    return openCursor().atEnd();
+}
+
+void Recordset::MoveNext()
+{
+    openCursor();
+    m_cursor->moveNext();
+}
+
+void Recordset::Close()
+{
+    openCursor();
+    m_cursor->close();
+}
+
+} // namespace db

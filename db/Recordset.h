@@ -1,0 +1,27 @@
+#pragma once
+
+#include "db/Fields.h"
+
+#include <memory>
+
+namespace db {
+
+// The first result of a statement, read forward only. A statement without columns gives a
+// closed result set, on which every read fails.
+class Recordset {
+public:
+    Recordset() = default;
+    explicit Recordset(std::shared_ptr<ResultCursor> cursor);
+
+    db::Fields Fields() const;
+    bool isEOF() const;
+    void MoveNext();
+    void Close();
+
+private:
+    const ResultCursor& openCursor() const;
+
+    std::shared_ptr<ResultCursor> m_cursor;
+};
+
+} // namespace db

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "db/Value.h"
+
+#include <QLocale>
+
+namespace db {
+
+// How every kind of value reads on screen: the conversion of the user's regional settings
+// for numbers, dates and times, with no digit lost; NULL reads as empty text. The formats are
+// worked out once, since a result may have millions of cells.
+class ValueText {
+public:
+    explicit ValueText(const QLocale& locale = QLocale());
+
+    QString operator()(const Value& value) const;
+
+private:
+    QString number(QString digits) const;
+
+    QLocale m_locale;
+    QString m_dateFormat;
+    QString m_timeFormat;
+};
+
+} // namespace db

@@ -1,0 +1,107 @@
+#include "settings/INIModul.h"
+
+#include "settings/ProfileFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cstring>
+
+namespace settings {
+
+namespace {
+
+QString pathFromLocal8Bit(const char* path)
+{
+    return QString::fromLocal8Bit(path);
+}
+
+// The count of leading bytes that ends on a whole character, so that a value cut short by
+// the buffer never ends in half a UTF-8 sequence.
+qsizetype wholeCharacters(const QByteArray& text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text.size();
+    qsizetype end = limit;
+    while (end > 0 && (uchar(text[end]) & 0xC0) == 0x80)
+        --end;
+    return end;
+}
+
+std::optional<QByteArray> readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+} // namespace
+
+QString settingsFilePath()
+{
+    const QFileInfo executable(QCoreApplication::applicationFilePath());
+    return QCoreApplication::applicationDirPath() + u'/' + executable.completeBaseName() +
+           QStringLiteral(".ini");
+}
+
+QString GetIniValue(const QString& section, const QString& key, const QString& defaultValue,
+                    const QString& path, qint16 size)
+{
+    if (size <= 0)
+        return {};
+    QByteArray buffer(size, ' ');
+    const quint32 count =
+        GetPrivateProfileStringA(section.toLocal8Bit().constData(), key.toLocal8Bit().constData(),
+                                 defaultValue.toLocal8Bit().constData(), buffer.data(),
+                                 quint32(qint32(size)), path.toLocal8Bit().constData());
+    return QString::fromLocal8Bit(buffer.constData(), qsizetype(count));
+}
+
+quint32 GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
+                                 char* buffer, quint32 size, const char* path)
+{
+    if (size == 0)
+        return 0;
+    const QFileInfo info(pathFromLocal8Bit(path));
+    std::optional<QByteArray> content;
+    if (info.isFile())
+        content = readFile(info.filePath());
+    std::optional<QByteArray> stored;
+    if (content)
+        stored = ProfileFile(*content).value(section, key);
+    const QByteArray value = stored ? *stored : QByteArray(defaultValue);
+
+    const qsizetype count = wholeCharacters(value, qsizetype(size) - 1);
+    std::memcpy(buffer, value.constData(), size_t(count));
+    buffer[count] = '\0';
+    return quint32(count);
+}
+
+qint32 WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                  const char* path)
+{
+    const QFileInfo info(pathFromLocal8Bit(path));
+    QByteArray content;
+    if (info.exists()) {
+        // A file that cannot be read is left alone rather than replaced by one key.
+        const auto existing = info.isFile() ? readFile(info.filePath()) : std::nullopt;
+        if (!existing)
+            return 0;
+        content = *existing;
+    }
+    ProfileFile file(content);
+    if (!file.setValue(section, key, value))
+        return 0;
+
+    QSaveFile out(info.filePath());
+    if (!out.open(QIODevice::WriteOnly))
+        return 0;
+    const QByteArray updated = file.content();
+    if (out.write(updated) != updated.size())
+        return 0;
+    return out.commit() ? 1 : 0;
+}
+
+} // namespace settings

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace settings {
+
+// The settings file beside the executable, named after it: build/sarvelo keeps
+// build/sarvelo.ini, Sarvelo.exe keeps Sarvelo.ini. Formed anew for every read and write.
+QString settingsFilePath();
+
+// One value of an INI file, or the default where the file, section or key is missing; at most
+// size - 1 characters come back, as from a read buffer of that many characters.
+QString GetIniValue(const QString& section, const QString& key, const QString& defaultValue,
+                    const QString& path, qint16 size);
+
+// The private-profile contract over 8-bit text, the same on every platform. Places at most
+// size - 1 bytes and a terminator into the buffer and returns how many it placed.
+quint32 GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
+                                 char* buffer, quint32 size, const char* path);
+
+// Stores the value under the key, creating file and section where missing; nonzero on
+// success. The file is replaced whole or not at all, so it is never left half written.
+qint32 WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                  const char* path);
+
+} // namespace settings

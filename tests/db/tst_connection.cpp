@@ -1,0 +1,216 @@
+#include "Listener.h"
+#include "TestServer.h"
+#include "db/Connection.h"
+#include "ui/login/ConnectionString.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using db::Connection;
+using db::Value;
+
+namespace {
+
+// Runs a statement on an open connection and returns the first row's values.
+std::vector<Value> firstRow(Connection& connection, const QString& statement)
+{
+    auto result = connection.Execute(statement);
+    std::vector<Value> row;
+    const db::Fields fields = result->Fields();
+    for (qint32 i = 0; i < fields.Count(); ++i)
+        row.push_back(fields.Item(i).Value());
+    return row;
+}
+
+template <typename Call> db::Error failureOf(Call&& call)
+{
+    try {
+        call();
+    } catch (const db::Error& error) {
+        return error;
+    }
+    return {0, QStringLiteral("no failure")};
+}
+
+} // namespace
+
+class ConnectionTest : public QObject {
+    Q_OBJECT
+
+    Connection connection;
+
+private slots:
+    void init()
+    {
+        connection.setConnectionString(TestServer::connectionString());
+        connection.Open();
+    }
+    void cleanup()
+    {
+        if (connection.State() == 1)
+            connection.Close();
+    }
+
+    void opensAndCloses()
+    {
+        QCOMPARE(connection.State(), 1);
+        connection.Close();
+        QCOMPARE(connection.State(), 0);
+        connection.Open();
+        QCOMPARE(connection.State(), 1);
+    }
+
+    void refusedLoginsReportTheDriversReason_data()
+    {
+        QTest::addColumn<QString>("connectionString");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("wrong password")
+            << TestServer::connectionStringWithPassword(QStringLiteral("not it")) << "password";
+        QTest::newRow("wrong database")
+            << QStringLiteral("DRIVER={SQL Server};SERVER=127.0.0.1;UID=%1;PWD=%2;DATABASE=nodb")
+                   .arg(TestServer::user(), connectionStringValue(TestServer::password()))
+            << "nodb";
+        QTest::newRow("no string at all") << QString() << "IM002";
+    }
+    void refusedLoginsReportTheDriversReason()
+    {
+        QFETCH(QString, connectionString);
+        QFETCH(QString, reason);
+        connection.Close();
+        connection.setConnectionString(connectionString);
+        const db::Error error = failureOf([&] { connection.Open(); });
+        QCOMPARE(connection.State(), 0);
+        QVERIFY2(error.description().contains(reason) ||
+                     error.description().contains(QStringLiteral("Data source name not found")),
+                 qPrintable(error.description()));
+        QVERIFY(!error.description().contains(TestServer::password()));
+        QVERIFY(!error.description().contains(QStringLiteral("not it")));
+    }
+
+    void aServerThatNeverAnswersFailsWithinTheLoginTimeout()
+    {
+        connection.Close();
+        Listener silent(Listener::Mode::Silent);
+        connection.setConnectionString(
+            QStringLiteral("DRIVER={SQL Server};SERVER=127.0.0.1;PORT=%1;UID=x;PWD=y;DATABASE=z")
+                .arg(silent.port()));
+        QElapsedTimer clock;
+        clock.start();
+        const db::Error error = failureOf([&] { connection.Open(); });
+        QVERIFY2(clock.elapsed() < 3 * 15'000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(error.number() != 0 || !error.description().isEmpty());
+        QCOMPARE(connection.State(), 0);
+    }
+
+    void valuesKeepTheirKind()
+    {
+        const auto row = firstRow(
+            connection,
+            QStringLiteral("SELECT NULL::int, 42::smallint, -7::int, 9007199254740993::bigint, "
+                           "12345.60::numeric(12,2), 0.5::real, -1.25e300::float8, "
+                           "DATE '1999-12-31', TIME '23:59:58', "
+                           "TIMESTAMP '2026-12-18 10:11:12.123456', 'Grüße 漢字 🦀'::text, "
+                           "'\\x00ff10'::bytea"));
+        QCOMPARE(row.size(), size_t(12));
+        QVERIFY(row[0].isNull());
+        QCOMPARE(row[1].toInteger(), 42);
+        QCOMPARE(row[2].toInteger(), -7);
+        QCOMPARE(row[3].toInteger(), Q_INT64_C(9007199254740993));
+        QCOMPARE(row[4].kind(), Value::Kind::Decimal);
+        QCOMPARE(row[4].toString(), QStringLiteral("12345.60"));
+        QCOMPARE(row[5].toDouble(), 0.5);
+        QCOMPARE(row[6].toDouble(), -1.25e300);
+        QCOMPARE(row[7].toDate(), QDate(1999, 12, 31));
+        QCOMPARE(row[8].toTime(), QTime(23, 59, 58));
+        QCOMPARE(row[9].toTimestamp(),
+                 (db::Timestamp{QDate(2026, 12, 18), QTime(10, 11, 12), 123456000}));
+        QCOMPARE(row[10].kind(), Value::Kind::Text);
+        QCOMPARE(row[10].toString(), QStringLiteral("Grüße 漢字 🦀"));
+        QCOMPARE(row[11].kind(), Value::Kind::Binary);
+        QCOMPARE(row[11].toBytes(), QByteArray::fromHex("00ff10"));
+    }
+
+    void longValuesArriveWhole()
+    {
+        const auto row =
+            firstRow(connection, QStringLiteral("SELECT repeat('ab€', 40000), "
+                                                "decode(repeat('00ff', 70000), 'hex')"));
+        QCOMPARE(row[0].toString(), QStringLiteral("ab€").repeated(40000));
+        QCOMPARE(row[1].toBytes(), QByteArray::fromHex("00ff").repeated(70000));
+    }
+
+    void rowsAreReadForwardToTheEnd()
+    {
+        auto result = connection.Execute(
+            QStringLiteral("SELECT n, n * 2 AS twice FROM generate_series(1, 3) AS n"));
+        const db::Fields fields = result->Fields();
+        QCOMPARE(fields.Count(), 2);
+        QCOMPARE(fields.Item(1).Name(), QStringLiteral("twice"));
+        for (qint64 n = 1; n <= 3; ++n) {
+            QVERIFY(!result->isEOF());
+            QCOMPARE(fields.Item(0).Value().toInteger(), n);
+            QCOMPARE(fields.Item(1).Value().toInteger(), 2 * n);
+            result->MoveNext();
+        }
+        QVERIFY(result->isEOF());
+        QCOMPARE(failureOf([&] { result->MoveNext(); }).number(), db::NoCurrentRow);
+        QCOMPARE(failureOf([&] { fields.Item(0).Value(); }).number(), db::NoCurrentRow);
+        result->Close();
+    }
+
+    void aResultWithoutRowsIsAtItsEndAtOnce()
+    {
+        auto result = connection.Execute(QStringLiteral("SELECT 1 AS one WHERE false"));
+        QCOMPARE(result->Fields().Count(), 1);
+        QVERIFY(result->isEOF());
+    }
+
+    void aStatementWithoutRowsGivesAClosedResult()
+    {
+        auto result = connection.Execute(QStringLiteral("CREATE TEMP TABLE t (a int)"));
+        for (const auto& read : std::initializer_list<std::function<void()>>{
+                 [&] { result->Fields(); }, [&] { result->isEOF(); }, [&] { result->MoveNext(); },
+                 [&] { result->Close(); }})
+            QCOMPARE(failureOf(read).number(), db::ObjectClosed);
+        QVERIFY(connection.Execute(QStringLiteral("INSERT INTO t VALUES (1)")) != nullptr);
+        QCOMPARE(firstRow(connection, QStringLiteral("SELECT count(*) FROM t"))[0].toInteger(), 1);
+    }
+
+    void aFailingStatementGivesTheDriversNumberAndText()
+    {
+        const db::Error error =
+            failureOf([&] { connection.Execute(QStringLiteral("SELECT * FROM no_such_table")); });
+        QVERIFY2(error.description().contains(QStringLiteral("no_such_table")),
+                 qPrintable(error.description()));
+        QVERIFY(error.number() != db::NoDiagnostics);
+        QCOMPARE(connection.State(), 1);
+    }
+
+    void onlyTheFirstResultIsRead()
+    {
+        auto result = connection.Execute(QStringLiteral("SELECT 1 AS a; SELECT 2 AS b, 3 AS c"));
+        QCOMPARE(result->Fields().Count(), 1);
+        QCOMPARE(result->Fields().Item(0).Name(), QStringLiteral("a"));
+        result->MoveNext();
+        QVERIFY(result->isEOF());
+    }
+
+    void theLayersOwnFailuresHaveFixedNumbers()
+    {
+        QCOMPARE(failureOf([&] { connection.Open(); }).number(), db::ObjectOpen);
+        QCOMPARE(failureOf([&] { connection.setConnectionString(QString()); }).number(),
+                 db::ObjectOpen);
+        QCOMPARE(connection.ConnectionString(), TestServer::connectionString());
+        auto result = connection.Execute(QStringLiteral("SELECT 1"));
+        QCOMPARE(failureOf([&] { result->Fields().Item(1); }).number(), db::ItemNotFound);
+        QCOMPARE(failureOf([&] { result->Fields().Item(-1); }).number(), db::ItemNotFound);
+        connection.Close();
+        QCOMPARE(failureOf([&] { result->isEOF(); }).number(), db::ObjectClosed);
+        QCOMPARE(failureOf([&] { connection.Close(); }).number(), db::ObjectClosed);
+        QCOMPARE(failureOf([&] { connection.Execute(QStringLiteral("SELECT 1")); }).number(),
+                 db::ConnectionClosed);
+    }
+};
+
+QTEST_GUILESS_MAIN(ConnectionTest)
+#include "tst_connection.moc"

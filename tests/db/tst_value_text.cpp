@@ -1,0 +1,54 @@
+#include "db/ValueText.h"
+
+#include <QTest>
+
+using db::Value;
+
+Q_DECLARE_METATYPE(db::Value)
+
+class ValueTextTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyKindReadsInTheUsersFormat_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<Value>("value");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char* name, const char* locale, Value value,
+                            const QString& text) {
+            QTest::newRow(name) << QString::fromLatin1(locale) << value << text;
+        };
+        row("null", "en_US", Value(), QString());
+        row("true", "de_DE", Value::boolean(true), QStringLiteral("True"));
+        row("integer without grouping", "en_US", Value::integer(-1234567), "-1234567");
+        row("decimal keeps its scale", "en_US", Value::decimal("-12345.60"), "-12345.60");
+        row("decimal comma", "de_DE", Value::decimal("12345.60"), "12345,60");
+        row("float", "de_DE", Value::floating(0.1), "0,1");
+        row("float shortest", "en_US", Value::floating(1.0 / 3), "0.3333333333333333");
+        row("not a number", "en_US", Value::floating(qQNaN()), "nan");
+        row("date, full year", "en_US", Value::date(QDate(1999, 12, 31)), "12/31/1999");
+        row("date", "de_DE", Value::date(QDate(1999, 12, 31)), "31.12.1999");
+        row("time without zone", "de_DE", Value::time(QTime(23, 59, 58)), "23:59:58");
+        row("timestamp with fraction", "de_DE",
+            Value::timestamp({QDate(2026, 1, 2), QTime(3, 4, 5), 120000000}),
+            "02.01.2026 03:04:05,12");
+        row("timestamp 12-hour", "en_US", Value::timestamp({QDate(2026, 1, 2), QTime(13, 4, 5), 0}),
+            "1/2/2026 1:04:05 PM");
+        row("text", "en_US", Value::text("漢字 🦀"), "漢字 🦀");
+        row("binary", "en_US", Value::binary(QByteArray::fromHex("00ff1a")), "0x00FF1A");
+        row("empty binary", "en_US", Value::binary({}), "0x");
+        row("guid", "en_US", Value::guid(QUuid("{6f1c2b1e-0b5a-4c1e-9f3a-2a1b3c4d5e6f}")),
+            "6F1C2B1E-0B5A-4C1E-9F3A-2A1B3C4D5E6F");
+    }
+    void everyKindReadsInTheUsersFormat()
+    {
+        QFETCH(QString, locale);
+        QFETCH(Value, value);
+        QFETCH(QString, text);
+        QCOMPARE(db::ValueText(QLocale(locale))(value), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(ValueTextTest)
+#include "tst_value_text.moc"

@@ -1,0 +1,175 @@
+#include "ui/login/LoginForm.h"
+
+#include "app/Failure.h"
+#include "app/Icons.h"
+#include "app/MessageBox.h"
+#include "app/Module1.h"
+#include "db/Connection.h"
+#include "settings/INIModul.h"
+#include "ui/login/ConnectionString.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString settingsSection = QStringLiteral("Settings");
+
+// Trims spaces only, as a blank field is one of nothing but spaces.
+bool holdsOnlySpaces(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' '; });
+}
+
+void writeSetting(const QString& key, const QString& value)
+{
+    settings::WritePrivateProfileStringA(
+        settingsSection.toLocal8Bit().constData(), key.toLocal8Bit().constData(),
+        value.toLocal8Bit().constData(), settings::settingsFilePath().toLocal8Bit().constData());
+}
+
+QString readSetting(const QString& key, const QString& defaultValue)
+{
+    return settings::GetIniValue(settingsSection, key, defaultValue, settings::settingsFilePath(),
+                                 256);
+}
+
+QLineEdit* textBox(QWidget* parent, const char* name, QRect geometry)
+{
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(geometry);
+    return box;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, QRect geometry)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    return button;
+}
+
+} // namespace
+
+LoginForm::LoginForm()
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("LoginForm"));
+    setWindowTitle(QStringLiteral("Server Login"));
+    setWindowIcon(iconOfAllSizes(QStringLiteral("loginform")));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSizeF(8.25);
+    setFont(tahoma);
+    // 4905 x 3060 twips; every position below is the twip layout at 15 twips a pixel.
+    setFixedSize(327, 204);
+
+    const std::array<const char*, 4> captions = {
+        "SQL Server:", "Database:", "Username:", "Password:"};
+    const std::array<QRect, 4> labelGeometry = {QRect(16, 28, 58, 13), QRect(16, 60, 50, 13),
+                                                QRect(16, 92, 52, 13), QRect(16, 124, 50, 13)};
+    for (size_t i = 0; i < Label1.size(); ++i) {
+        Label1[i] = new QLabel(QString::fromLatin1(captions[i]), this);
+        Label1[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
+        Label1[i]->setGeometry(labelGeometry[i]);
+    }
+    txtServer = textBox(this, "txtServer", QRect(88, 24, 225, 25));
+    txtDatabase = textBox(this, "txtDatabase", QRect(88, 56, 225, 25));
+    txtUser = textBox(this, "txtUser", QRect(88, 88, 225, 25));
+    txtPassword = textBox(this, "txtPassword", QRect(88, 120, 225, 25));
+    txtPassword->setEchoMode(QLineEdit::Password);
+    txtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    cmdCancel = button(this, "cmdCancel", QStringLiteral("Cancel"), QRect(232, 168, 81, 25));
+    cmdConnect = button(this, "cmdConnect", QStringLiteral("Connect"), QRect(144, 168, 81, 25));
+    cmdConnect->setDefault(true);
+
+    setTabOrder(txtServer, txtDatabase);
+    setTabOrder(txtDatabase, txtUser);
+    setTabOrder(txtUser, txtPassword);
+    setTabOrder(txtPassword, cmdCancel);
+    setTabOrder(cmdCancel, cmdConnect);
+
+    connect(cmdConnect, &QPushButton::clicked, this, &LoginForm::cmdConnect_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &LoginForm::cmdCancel_Click);
+}
+
+void LoginForm::showModal(QWidget& owner)
+{
+    if (parentWidget() != &owner)
+        setParent(&owner, windowFlags());
+    Form_Load();
+    exec();
+}
+
+void LoginForm::Form_Load()
+{
+    txtServer->setText(readSetting(QStringLiteral("Server"), QStringLiteral("(local)")));
+    txtDatabase->setText(readSetting(QStringLiteral("Database"), QString()));
+    txtUser->setText(readSetting(QStringLiteral("Username"), QString()));
+    txtPassword->clear();
+    txtServer->setFocus();
+}
+
+bool LoginForm::refuseBlank(const QLineEdit& box, const QString& message)
+{
+    if (!holdsOnlySpaces(box.text()))
+        return false;
+    unsetCursor();
+    showMessage(this, QMessageBox::Information, message);
+    cmdConnect->setEnabled(true);
+    return true;
+}
+
+void LoginForm::cmdConnect_Click()
+{
+    skipOnFailure([&] { cmdConnect->setEnabled(false); });
+    skipOnFailure([&] { setCursor(Qt::WaitCursor); });
+    const std::array<std::pair<const QLineEdit*, QString>, 3> checks = {{
+        {txtServer, QStringLiteral("Please enter a valid SQL Server address!")},
+        {txtDatabase, QStringLiteral("Please enter a valid database name!")},
+        {txtUser, QStringLiteral("Please enter a valid user name!")},
+    }};
+    for (const auto& [box, message] : checks) {
+        bool refused = false;
+        skipOnFailure([&] { refused = refuseBlank(*box, message); });
+        if (refused)
+            return;
+    }
+    skipOnFailure([&] { writeSetting(QStringLiteral("Server"), txtServer->text()); });
+    skipOnFailure([&] { writeSetting(QStringLiteral("Database"), txtDatabase->text()); });
+    skipOnFailure([&] { writeSetting(QStringLiteral("Username"), txtUser->text()); });
+
+    try {
+        Module1::cnSQL().setConnectionString(connectionString(
+            txtServer->text(), txtUser->text(), txtPassword->text(), txtDatabase->text()));
+        Module1::cnSQL().Open();
+        Module1::cnSQL().Close();
+        unsetCursor();
+        cmdConnect->setEnabled(true);
+        accept();
+    } catch (...) {
+        const Failure failure = currentFailure();
+        unsetCursor();
+        showMessage(this, QMessageBox::Critical,
+                    failureMessage(QStringLiteral("Failed to connect to SQL server."), failure));
+        cmdConnect->setEnabled(true);
+    }
+}
+
+void LoginForm::cmdCancel_Click()
+{
+    reject();
+}
+
+void LoginForm::keyPressEvent(QKeyEvent* event)
+{
+    // No button answers Escape: the dialog closes only by its buttons or its close box.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// "Server Login": names server, database, user and password, remembers all but the password,
+// and proves the connection string on the shared connection before closing.
+class LoginForm : public QDialog {
+    Q_OBJECT
+public:
+    LoginForm();
+
+    // Loads the fields afresh and waits until the dialog has closed.
+    void showModal(QWidget& owner);
+
+    void cmdConnect_Click();
+    void cmdCancel_Click();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Form_Load();
+    // Shows the message and ends the Connect when the box holds nothing but spaces.
+    bool refuseBlank(const QLineEdit& box, const QString& message);
+
+    std::array<QLabel*, 4> Label1;
+    QLineEdit* txtServer;
+    QLineEdit* txtDatabase;
+    QLineEdit* txtUser;
+    QLineEdit* txtPassword;
+    QPushButton* cmdCancel;
+    QPushButton* cmdConnect;
+};

@@ -1,0 +1,64 @@
+#include "ui/query/CellStore.h"
+
+#include <algorithm>
+#include <cstring>
+
+void CellStore::clear()
+{
+    std::vector<std::unique_ptr<char16_t[]>>().swap(m_blocks);
+    m_openBlockUsed = blockSize;
+    std::deque<CellRef>().swap(m_cells);
+    std::deque<quint64>().swap(m_rowStart);
+}
+
+qint32 CellStore::addRow()
+{
+    m_rowStart.push_back(m_cells.size());
+    return rowCount() - 1;
+}
+
+std::pair<quint32, quint32> CellStore::reserve(quint32 length)
+{
+    // A long text gets a block of its own, so that blocks waste at most half their size.
+    if (length > blockSize / 2) {
+        m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(length));
+        return {quint32(m_blocks.size() - 1), 0};
+    }
+    if (blockSize - m_openBlockUsed < length) {
+        m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(blockSize));
+        m_openBlock = quint32(m_blocks.size() - 1);
+        m_openBlockUsed = 0;
+    }
+    const quint32 offset = m_openBlockUsed;
+    m_openBlockUsed += length;
+    return {m_openBlock, offset};
+}
+
+bool CellStore::setCell(qint32 row, qint32 column, QStringView text)
+{
+    if (row != rowCount() - 1 || column < 0 || text.size() > qsizetype(UINT32_MAX))
+        return false;
+    if (m_cells.size() > m_rowStart.back() && m_cells.back().column >= quint32(column))
+        return false;
+    const auto length = quint32(text.size());
+    const auto [block, offset] = reserve(length);
+    std::memcpy(m_blocks[block].get() + offset, text.utf16(), length * sizeof(char16_t));
+    m_cells.push_back({quint32(column), block, offset, length});
+    return true;
+}
+
+QStringView CellStore::cell(qint32 row, qint32 column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0)
+        return {};
+    const auto first = m_cells.begin() + qsizetype(m_rowStart[size_t(row)]);
+    const auto last = row + 1 < rowCount()
+                          ? m_cells.begin() + qsizetype(m_rowStart[size_t(row) + 1])
+                          : m_cells.end();
+    const auto found =
+        std::lower_bound(first, last, quint32(column),
+                         [](const CellRef& cell, quint32 column) { return cell.column < column; });
+    if (found == last || found->column != quint32(column))
+        return {};
+    return QStringView(m_blocks[found->block].get() + found->offset, qsizetype(found->length));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QTreeView>
+
+class ResultModel;
+
+// The result list in report view: one column per header, one line per row, and the
+// operations a fill uses on it. A write the list cannot take throws.
+class ResultList : public QTreeView {
+    Q_OBJECT
+public:
+    explicit ResultList(QWidget* parent);
+
+    void clearColumnHeaders();
+    void addColumnHeader(const QString& text);
+    qint32 columnHeaderCount() const;
+
+    void clearListItems();
+    qint32 addListItem();
+    void setItemText(qint32 line, const QString& text);
+    void setSubItem(qint32 line, qint32 position, const QString& text);
+
+    // The selected lines as tab-separated text, one line per row, as a spreadsheet takes it.
+    QString selectedLinesText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void setCell(qint32 line, qint32 column, const QString& text);
+
+    ResultModel* m_model;
+};

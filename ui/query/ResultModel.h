@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/query/CellStore.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+// The rows of the result list: column headers and packed cell text, nothing per cell that a
+// view does not need.
+class ResultModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void clearHeaders();
+    void addHeader(const QString& text);
+    qint32 headerCount() const { return qint32(m_headers.size()); }
+
+    void clearRows();
+    qint32 addRow();
+    bool setCell(qint32 row, qint32 column, QStringView text);
+    // The whole text of a cell; what a view shows of a very long one is cut short.
+    QStringView cellText(qint32 row, qint32 column) const { return m_cells.cell(row, column); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QStringList m_headers;
+    CellStore m_cells;
+};

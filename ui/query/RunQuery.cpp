@@ -1,0 +1,36 @@
+#include "ui/query/MainForm.h"
+
+#include "app/Failure.h"
+#include "app/MessageBox.h"
+#include "app/Module1.h"
+#include "db/Connection.h"
+
+#include <QLineEdit>
+
+void MainForm::mnuFileRun_Click()
+{
+    try {
+        Module1::cnSQL().Open();
+    } catch (...) {
+        showMessage(
+            this, QMessageBox::Critical,
+            failureMessage(QStringLiteral("Failed to connect to SQL server."), currentFailure()));
+        return;
+    }
+
+    try {
+        rsQuery = Module1::cnSQL().Execute(txtQuery->text());
+        FillResultList();
+    } catch (...) {
+        showMessage(
+            this, QMessageBox::Critical,
+            failureMessage(QStringLiteral("Failed to execute SQL query."), currentFailure()));
+        if (Module1::cnSQL().State() == 1)
+            Module1::cnSQL().Close();
+        return;
+    }
+
+    skipOnFailure([&] { rsQuery->Close(); });
+    rsQuery.reset();
+    skipOnFailure([&] { Module1::cnSQL().Close(); });
+}
