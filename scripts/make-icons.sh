@@ -180,11 +180,14 @@ def to_256(rows):
 
 
 def to_rgb(rows):
-    # Toolbar images may end up in an image list keyed on silver; a visible silver pixel
-    # would be punched out there, so it moves one step towards red.
-    def visible(px):
-        return (193, 192, 192) if px[:3] == (192, 192, 192) else px[:3]
-    return [[visible(px) if opaque(px) else (0, 0, 0) for px in row] for row in rows]
+    return [[px[:3] if opaque(px) else (0, 0, 0) for px in row] for row in rows]
+
+
+def without_mask_colour(rows):
+    # Toolbar images may end up in an image list keyed on silver, which would punch a hole
+    # wherever the picture itself is silver: such pixels move one step towards red.
+    return [[(193, 192, 192, px[3]) if px[:3] == (192, 192, 192) else px for px in row]
+            for row in rows]
 
 
 def padded(line):
@@ -243,6 +246,8 @@ def write_ico(path, images):
 
 
 rendered = {p.stem: read_png(p) for p in sorted((work / "png").glob("*.png"))}
+for name in ("db-48", "run-48", "clear-48"):
+    rendered[name] = without_mask_colour(rendered[name])
 for name, rows in rendered.items():
     write_png(out / f"{name}.png", rows)
 pixel32 = read_png(work / "pixel" / "sarvelo-32.png")
