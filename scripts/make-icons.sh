@@ -27,7 +27,9 @@ mkdir -p "$out" "$work/png" "$work/pixel"
 echo '* { shape-rendering: crispEdges; }' >"$work/pixel.css"
 
 render() { # folder name size [stylesheet]
-    rsvg-convert ${4:+--stylesheet "$4"} --width "$3" --height "$3" --format png \
+    local style=()
+    [ $# -lt 4 ] || style=(--stylesheet "$4")
+    rsvg-convert "${style[@]}" --width "$3" --height "$3" --format png \
         --output "$work/$1/$2-$3.png" "$icons/$2.svg"
 }
 render png sarvelo 16 "$work/pixel.css"
