@@ -1,0 +1,26 @@
+#include "BenchTable.h"
+
+#include "db/Connection.h"
+
+namespace BenchTable {
+
+QString create(db::Connection& connection, qint64 rows)
+{
+    const QString table = QStringLiteral("bench_rows_%1").arg(rows);
+    connection.Execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
+    connection.Execute(QStringLiteral("CREATE TABLE %1 (id integer, label varchar(20), "
+                                      "stamp timestamp, amount numeric(12,2), maybe integer)")
+                           .arg(table));
+    connection.Execute(
+        QStringLiteral("INSERT INTO %1 SELECT n, 'row ' || n, "
+                       "TIMESTAMP '2024-01-01' + n * INTERVAL '1 minute', (n % 100000) * 1.25, "
+                       "CASE WHEN n % 10 = 0 THEN NULL ELSE n % 1000 END "
+                       "FROM generate_series(1, %2) AS n")
+            .arg(table)
+            .arg(rows));
+    // Sets the hint bits and statistics now, so that the first timed read does not pay for them.
+    connection.Execute(QStringLiteral("VACUUM ANALYZE %1").arg(table));
+    return QStringLiteral("SELECT id, label, stamp, amount, maybe FROM %1").arg(table);
+}
+
+} // namespace BenchTable

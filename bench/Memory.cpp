@@ -1,0 +1,15 @@
+#include "Memory.h"
+
+#include <QFile>
+#include <malloc.h>
+#include <unistd.h>
+
+qint64 residentBytes()
+{
+    malloc_trim(0);
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        qFatal("/proc/self/statm cannot be read");
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}

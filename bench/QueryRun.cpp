@@ -1,0 +1,104 @@
+#include "QueryRun.h"
+
+#include "app/ProcessEnd.h"
+#include "ui/query/MainForm.h"
+#include "ui/query/ResultModel.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTreeView>
+#include <cstdio>
+
+namespace {
+
+// A failed run shows a message box and waits for a click that never comes: report and stop.
+void stopOnMessageBox()
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            std::fprintf(stderr, "The run failed: %s\n", qPrintable(box->text()));
+            endProcessNow(EXIT_FAILURE);
+        }
+    });
+    timer->start(50);
+}
+
+} // namespace
+
+QueryRun::QueryRun(MainForm& form)
+    : m_form(form), m_query(form.findChild<QLineEdit*>(QStringLiteral("txtQuery"))),
+      m_list(form.findChild<QTreeView*>(QStringLiteral("lvResult")))
+{
+    if (!m_query || !m_list)
+        qFatal("The query window has no txtQuery or lvResult");
+    m_list->installEventFilter(this);
+    m_clock.start();
+    stopOnMessageBox();
+}
+
+bool QueryRun::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::HideToParent && m_hidden < 0) {
+        m_hidden = m_clock.nsecsElapsed();
+        m_gaps.start();
+    } else if (watched == m_list && event->type() == QEvent::ShowToParent && m_hidden >= 0 &&
+               m_shown < 0) {
+        m_gaps.stop();
+        m_shown = m_clock.nsecsElapsed();
+    }
+    return false;
+}
+
+RunFigures QueryRun::run(const QString& statement)
+{
+    m_query->setText(statement);
+    m_hidden = m_shown = -1;
+    const qint64 start = m_clock.nsecsElapsed();
+    m_form.mnuFileRun_Click();
+    const qint64 end = m_clock.nsecsElapsed();
+    // The delayed layout and the paint each take an iteration of their own.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    const qint64 painted = m_clock.nsecsElapsed();
+    if (m_hidden < 0 || m_shown < 0)
+        qFatal("The run did not hide and show the list");
+
+    RunFigures figures;
+    figures.beforeFill = m_hidden - start;
+    figures.fill = m_shown - m_hidden;
+    figures.afterFill = end - m_shown;
+    figures.paint = painted - end;
+    figures.longestGapInFill = m_gaps.longestNanoseconds();
+    return figures;
+}
+
+qint64 QueryRun::rowCount() const
+{
+    return m_list->model()->rowCount();
+}
+
+qint64 QueryRun::textBytes() const
+{
+    const auto* model = qobject_cast<const ResultModel*>(m_list->model());
+    qint64 units = 0;
+    for (qint32 row = 0; row < model->rowCount(); ++row)
+        for (qint32 column = 0; column < model->headerCount(); ++column)
+            units += model->cellText(row, column).size();
+    return units * qint64(sizeof(char16_t));
+}
+
+qint64 QueryRun::yieldNanoseconds(int calls)
+{
+    m_list->setVisible(false);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < calls; ++i)
+        QCoreApplication::processEvents();
+    const qint64 elapsed = clock.nsecsElapsed();
+    m_list->setVisible(true);
+    QCoreApplication::processEvents();
+    return elapsed / calls;
+}

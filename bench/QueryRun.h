@@ -1,0 +1,47 @@
+#pragma once
+
+#include "EventLoopGaps.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+
+class MainForm;
+class QLineEdit;
+class QTreeView;
+
+// Run Query in the query window, timed in phases: from the command to the list hidden for the
+// fill (log-in, execute, headers), the fill up to the list shown again, the rest of the command
+// (closing statement and connection) and the window's first layout and paint after it.
+struct RunFigures {
+    qint64 beforeFill = 0;
+    qint64 fill = 0;
+    qint64 afterFill = 0;
+    qint64 paint = 0;
+    qint64 longestGapInFill = 0;
+
+    qint64 total() const { return beforeFill + fill + afterFill + paint; }
+};
+
+class QueryRun : public QObject {
+public:
+    explicit QueryRun(MainForm& form);
+
+    RunFigures run(const QString& statement);
+    qint64 rowCount() const;
+    // The UTF-16 bytes of all the list's cell text.
+    qint64 textBytes() const;
+    // What one yield of the fill costs, measured in the fill's state: the list full and hidden.
+    qint64 yieldNanoseconds(int calls);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MainForm& m_form;
+    QLineEdit* m_query;
+    QTreeView* m_list;
+    EventLoopGaps m_gaps;
+    QElapsedTimer m_clock;
+    qint64 m_hidden = -1;
+    qint64 m_shown = -1;
+};
