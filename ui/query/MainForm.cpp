@@ -50,6 +50,18 @@ protected:
     }
 };
 
+// Qt shows a tool button's caption as its tool tip when it has none; these buttons have none.
+class NoToolTips : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::ToolTip || QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 MainForm::MainForm()
@@ -116,7 +128,7 @@ void MainForm::buildMenu()
 void MainForm::buildToolbar(QWidget* client)
 {
     for (const char* key : {"db", "run", "clear"})
-        ImageList1.insert(QLatin1String(key), QIcon(QStringLiteral(":/icons/%1-48.png").arg(key)));
+        ImageList1.insert(QLatin1String(key), toolbarImage(QLatin1String(key)));
 
     Toolbar1 = new QToolBar(client);
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
@@ -127,13 +139,15 @@ void MainForm::buildToolbar(QWidget* client)
     Toolbar1->setGeometry(0, 0, 847, 70);
     const std::array<std::pair<const char*, const char*>, 3> buttons = {
         {{"db", "Connect"}, {"run", "Run SQL Query"}, {"clear", "Clear Query"}}};
+    auto* noToolTips = new NoToolTips(Toolbar1);
     for (const auto& [key, caption] : buttons) {
         QAction* button =
             Toolbar1->addAction(ImageList1.value(QLatin1String(key)), QLatin1String(caption));
         button->setData(QLatin1String(key));
-        button->setToolTip(QString());
         // 2143 x 1799 HIMETRIC, that is 81 x 68 pixels.
-        Toolbar1->widgetForAction(button)->setFixedSize(81, 68);
+        QWidget* widget = Toolbar1->widgetForAction(button);
+        widget->setFixedSize(81, 68);
+        widget->installEventFilter(noToolTips);
     }
     connect(Toolbar1, &QToolBar::actionTriggered, this,
             [this](QAction* button) { Toolbar1_ButtonClick(*button); });
