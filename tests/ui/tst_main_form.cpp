@@ -113,7 +113,8 @@ private slots:
             buttons << action->data().toString() + u'=' + action->text();
             auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(action));
             QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-            QCOMPARE(button->size(), QSize(81, 68));
+            QCOMPARE(button->height(), 68);
+            QVERIFY(button->width() >= 81);
             QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), button->mapToGlobal(QPoint(5, 5)));
             QApplication::sendEvent(button, &help);
             QVERIFY(!QToolTip::isVisible());
@@ -123,7 +124,7 @@ private slots:
         QCOMPARE(toolbar->iconSize(), QSize(48, 48));
 
         QCOMPARE(child<QLabel>("Label1")->text(), QStringLiteral("SQL Query String:"));
-        QCOMPARE(child<QLabel>("Label1")->geometry(), QRect(8, 88, 87, 13));
+        QCOMPARE(child<QLabel>("Label1")->pos(), QPoint(8, 88));
         QCOMPARE(child<QLineEdit>("txtQuery")->geometry(), QRect(8, 104, 825, 33));
         auto* list = child<ResultList>("lvResult");
         QCOMPARE(list->pos(), QPoint(8, 152));

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -74,7 +75,10 @@ LoginForm::LoginForm()
     for (size_t i = 0; i < Label1.size(); ++i) {
         Label1[i] = new QLabel(QString::fromLatin1(captions[i]), this);
         Label1[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
-        Label1[i]->setGeometry(labelGeometry[i]);
+        // Where Tahoma is missing a wider font takes its place; the caption must still fit.
+        QRect geometry = labelGeometry[i];
+        geometry.setWidth(std::min(72, std::max(geometry.width(), Label1[i]->sizeHint().width())));
+        Label1[i]->setGeometry(geometry);
     }
     txtServer = textBox(this, "txtServer", QRect(88, 24, 225, 25));
     txtDatabase = textBox(this, "txtDatabase", QRect(88, 56, 225, 25));

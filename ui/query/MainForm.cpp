@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -80,7 +81,7 @@ MainForm::MainForm()
 
     Label1 = new QLabel(QStringLiteral("SQL Query String:"), client);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 88, 87, 13);
+    Label1->setGeometry(8, 88, std::max(87, Label1->sizeHint().width()), 13);
 
     txtQuery = new QLineEdit(client);
     txtQuery->setObjectName(QStringLiteral("txtQuery"));
@@ -146,7 +147,8 @@ void MainForm::buildToolbar(QWidget* client)
         button->setData(QLatin1String(key));
         // 2143 x 1799 HIMETRIC, that is 81 x 68 pixels.
         QWidget* widget = Toolbar1->widgetForAction(button);
-        widget->setFixedSize(81, 68);
+        // Where Tahoma is missing a wider font takes its place; the caption must still fit.
+        widget->setFixedSize(std::max(81, widget->sizeHint().width()), 68);
         widget->installEventFilter(noToolTips);
     }
     connect(Toolbar1, &QToolBar::actionTriggered, this,

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds Sarvelo and starts it on a bundled sample database, with no server at all: a private
+# ODBC configuration maps the driver name "SQL Server" to the SQLite ODBC driver, and the demo
+# copy of the program keeps its own settings file naming the sample database.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh demo
+scripts/build.sh
+
+demo=$PWD/.demo
+mkdir -p "$demo/odbc"
+scripts/make-sample-db.sh "$demo/sample.db"
+driver=$(dpkg -L libsqliteodbc | grep '/libsqlite3odbc.so$')
+printf '[SQL Server]\nDescription = SQLite, standing in for SQL Server in the demo\nDriver = %s\n' \
+    "$driver" >"$demo/odbc/odbcinst.ini"
+: >"$demo/odbc/odbc.ini"
+cp build/sarvelo "$demo/sarvelo"
+[ -f "$demo/sarvelo.ini" ] ||
+    printf '[Settings]\nServer=(sample database)\nDatabase=%s\nUsername=demo\n' \
+        "$demo/sample.db" >"$demo/sarvelo.ini"
+
+ODBCSYSINI="$demo/odbc" ODBCINI="$demo/odbc/odbc.ini" exec "$demo/sarvelo"
