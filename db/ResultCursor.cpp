@@ -34,6 +34,7 @@ ResultCursor::ResultCursor(SQLHSTMT statement) : m_statement(statement)
         check(SQLNumResultCols(m_statement, &count), SQL_HANDLE_STMT, m_statement);
         for (SQLUSMALLINT number = 1; number <= count; ++number)
             m_columns.push_back(describe(m_statement, number));
+        m_block = RowBlock::bind(m_statement, m_columns);
         fetch();
     } catch (...) {
         close();
@@ -89,6 +90,12 @@ void ResultCursor::close()
 void ResultCursor::fetch()
 {
     m_row.clear();
+    if (m_block) {
+        m_atEnd = !m_block->next();
+        if (!m_atEnd)
+            m_block->read(m_row);
+        return;
+    }
     const SQLRETURN result = SQLFetch(m_statement);
     if (result == SQL_NO_DATA) {
         m_atEnd = true;
