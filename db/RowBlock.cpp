@@ -1,0 +1,92 @@
+#include "db/RowBlock.h"
+
+#include "db/Diagnostics.h"
+
+#include <algorithm>
+
+namespace db {
+
+namespace {
+
+constexpr SQLULEN mostRows = 1024;
+// Wide rows get fewer per block, so that a block's buffers stay within this.
+constexpr SQLLEN mostBytes = 4 << 20;
+
+void setPointer(SQLHSTMT statement, SQLINTEGER attribute, SQLPOINTER value)
+{
+    check(SQLSetStmtAttr(statement, attribute, value, 0), SQL_HANDLE_STMT, statement);
+}
+
+} // namespace
+
+std::unique_ptr<RowBlock> RowBlock::bind(SQLHSTMT statement, const std::vector<Column>& columns)
+{
+    std::vector<CellBinding> bindings;
+    SQLLEN rowBytes = 0;
+    for (const Column& column : columns) {
+        bindings.push_back(cellBinding(column));
+        if (bindings.back().width == 0)
+            return nullptr;
+        rowBytes += bindings.back().width + SQLLEN(sizeof(SQLLEN));
+    }
+    const SQLULEN rows = std::clamp<SQLULEN>(SQLULEN(mostBytes / rowBytes), 1, mostRows);
+
+    std::unique_ptr<RowBlock> block(new RowBlock(statement, rows));
+    for (size_t i = 0; i < columns.size(); ++i) {
+        BoundColumn& bound = block->m_columns.emplace_back();
+        bound.column = columns[i];
+        bound.binding = bindings[i];
+        bound.data.resize(size_t(bound.binding.width) * rows);
+        bound.indicators.resize(rows);
+        check(SQLBindCol(statement, SQLUSMALLINT(i + 1), bound.binding.cType, bound.data.data(),
+                         bound.binding.width, bound.indicators.data()),
+              SQL_HANDLE_STMT, statement);
+    }
+    return block;
+}
+
+RowBlock::RowBlock(SQLHSTMT statement, SQLULEN rows) : m_statement(statement), m_status(rows)
+{
+    setPointer(m_statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows));
+    setPointer(m_statement, SQL_ATTR_ROW_STATUS_PTR, m_status.data());
+    setPointer(m_statement, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched);
+}
+
+bool RowBlock::next()
+{
+    if (++m_current < m_fetched)
+        return true;
+    m_current = 0;
+    m_fetched = 0;
+    const SQLRETURN result = SQLFetch(m_statement);
+    if (result == SQL_NO_DATA)
+        return false;
+    check(result, SQL_HANDLE_STMT, m_statement);
+    return m_fetched > 0;
+}
+
+void RowBlock::read(std::vector<std::variant<Value, Error>>& cells) const
+{
+    const bool rowFailed = m_status[m_current] == SQL_ROW_ERROR;
+    for (size_t i = 0; i < m_columns.size(); ++i) {
+        const BoundColumn& bound = m_columns[i];
+        std::optional<Value> value;
+        if (!rowFailed)
+            value = boundCell(bound.binding, bound.data.data() + m_current * bound.binding.width,
+                              bound.indicators[m_current]);
+        try {
+            cells.emplace_back(value ? std::move(*value) : readPositioned(i));
+        } catch (const Error& failure) {
+            cells.emplace_back(failure);
+        }
+    }
+}
+
+Value RowBlock::readPositioned(size_t column) const
+{
+    check(SQLSetPos(m_statement, SQLSETPOSIROW(m_current + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
+          SQL_HANDLE_STMT, m_statement);
+    return readCell(m_statement, SQLUSMALLINT(column + 1), m_columns[column].column);
+}
+
+} // namespace db

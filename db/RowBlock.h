@@ -1,0 +1,49 @@
+#pragma once
+
+#include "db/CellReader.h"
+#include "db/Column.h"
+#include "db/Error.h"
+
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace db {
+
+// A result fetched many rows at a time into bound column arrays, and read out one row at a
+// time. A cell that did not fit its buffer, or whose row the driver could not convert, is read
+// with SQLGetData after positioning on its row.
+class RowBlock {
+public:
+    // Binds every column, or gives nothing if a column is long or of unknown size: such a
+    // result is read row by row.
+    static std::unique_ptr<RowBlock> bind(SQLHSTMT statement, const std::vector<Column>& columns);
+
+    RowBlock(const RowBlock&) = delete;
+    RowBlock& operator=(const RowBlock&) = delete;
+
+    // Moves to the next row, fetching the next block when this one is used up; false at the
+    // end of the result.
+    bool next();
+    // The cells of the current row; a cell that cannot be read holds its failure.
+    void read(std::vector<std::variant<Value, Error>>& cells) const;
+
+private:
+    struct BoundColumn {
+        Column column;
+        CellBinding binding;
+        std::vector<char> data;
+        std::vector<SQLLEN> indicators;
+    };
+
+    RowBlock(SQLHSTMT statement, SQLULEN rows);
+    Value readPositioned(size_t column) const;
+
+    SQLHSTMT m_statement;
+    std::vector<BoundColumn> m_columns;
+    std::vector<SQLUSMALLINT> m_status;
+    SQLULEN m_fetched = 0;
+    SQLULEN m_current = 0;
+};
+
+} // namespace db
