@@ -210,6 +210,79 @@ private slots:
         QCOMPARE(failureOf([&] { connection.Execute(QStringLiteral("SELECT 1")); }).number(),
                  db::ConnectionClosed);
     }
+
+    // More rows than a block holds, NULLs among them, and values longer than the size the
+    // driver gives for their column, which are read again whole.
+    void rowsArriveWholeAcrossBlocks()
+    {
+        const auto describe = [](const Value& value) {
+            switch (value.kind()) {
+            case Value::Kind::Null:
+                return QStringLiteral("null");
+            case Value::Kind::Integer:
+                return QStringLiteral("integer ") + QString::number(value.toInteger());
+            case Value::Kind::Decimal:
+                return QStringLiteral("decimal ") + value.toString();
+            case Value::Kind::Text:
+                return QStringLiteral("text ") + value.toString();
+            case Value::Kind::Floating:
+                return QStringLiteral("floating ") + QString::number(value.toDouble());
+            case Value::Kind::Date:
+                return QStringLiteral("date ") + value.toDate().toString(Qt::ISODate);
+            case Value::Kind::Time:
+                return QStringLiteral("time ") + value.toTime().toString(Qt::ISODate);
+            case Value::Kind::Timestamp:
+                return QStringLiteral("timestamp ") +
+                       value.toTimestamp().date.toString(Qt::ISODate) + u' ' +
+                       value.toTimestamp().time.toString(Qt::ISODate) + u' ' +
+                       QString::number(value.toTimestamp().nanoseconds);
+            case Value::Kind::Guid:
+                return QStringLiteral("guid ") + value.toGuid().toString();
+            default:
+                return QStringLiteral("unexpected kind");
+            }
+        };
+        constexpr qint64 rows = 2500;
+        auto result = connection.Execute(
+            QStringLiteral(
+                "SELECT n, CASE WHEN n % 7 = 0 THEN NULL ELSE 'r' || n END::varchar(12), "
+                "CASE WHEN n % 1000 = 999 THEN repeat('x', 300) ELSE 'v' || n "
+                "END::varchar, (n * 1.25)::numeric(12,2), "
+                "CASE WHEN n % 500 = 0 THEN repeat('9', 60) ELSE n::text END::numeric, "
+                "'🦀🦀🦀'::varchar(3), TIMESTAMP '2024-01-01' + n * INTERVAL '1.5 second', "
+                "DATE '2000-01-01' + n, TIME '00:00' + n * INTERVAL '1 minute', "
+                "n / 4.0::float8, lpad(to_hex(n), 32, '0')::uuid "
+                "FROM generate_series(1, %1) AS n")
+                .arg(rows));
+        const db::Fields fields = result->Fields();
+        for (qint64 n = 1; n <= rows; ++n, result->MoveNext()) {
+            QVERIFY(!result->isEOF());
+            QStringList actual;
+            for (qint32 i = 0; i < fields.Count(); ++i)
+                actual << describe(fields.Item(i).Value());
+            const qint64 seconds = n * 3 / 2;
+            const QStringList expected = {
+                QStringLiteral("integer %1").arg(n),
+                n % 7 == 0 ? QStringLiteral("null") : QStringLiteral("text r%1").arg(n),
+                n % 1000 == 999 ? QStringLiteral("text ") + QString(300, u'x')
+                                : QStringLiteral("text v%1").arg(n),
+                QStringLiteral("decimal ") + QString::number(double(n) * 1.25, 'f', 2),
+                QStringLiteral("decimal ") +
+                    (n % 500 == 0 ? QString(60, u'9') : QString::number(n)),
+                QStringLiteral("text 🦀🦀🦀"),
+                QStringLiteral("timestamp 2024-01-01 ") +
+                    QTime(0, 0).addSecs(int(seconds)).toString(Qt::ISODate) +
+                    (n % 2 ? QStringLiteral(" 500000000") : QStringLiteral(" 0")),
+                QStringLiteral("date ") + QDate(2000, 1, 1).addDays(n).toString(Qt::ISODate),
+                QStringLiteral("time ") + QTime(0, 0).addSecs(int(n * 60)).toString(Qt::ISODate),
+                QStringLiteral("floating ") + QString::number(double(n) / 4),
+                QStringLiteral("guid ") +
+                    QUuid(0, 0, 0, 0, 0, 0, 0, 0, 0, uchar(n >> 8), uchar(n)).toString(),
+            };
+            QCOMPARE(actual, expected);
+        }
+        QVERIFY(result->isEOF());
+    }
 };
 
 QTEST_GUILESS_MAIN(ConnectionTest)

@@ -1,11 +1,35 @@
 #include "ui/query/ResultModel.h"
 
+#include <QEvent>
+#include <QWidget>
+
 namespace {
 
 // No screen shows more of one cell; copying takes the whole text.
 constexpr qsizetype shownCharacters = 1024;
 
 } // namespace
+
+ResultModel::ResultModel(QWidget* list) : QAbstractTableModel(list), m_list(list)
+{
+    m_list->installEventFilter(this);
+}
+
+bool ResultModel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::ShowToParent)
+        announceRows();
+    return false;
+}
+
+void ResultModel::announceRows()
+{
+    if (m_announcedRows == m_cells.rowCount())
+        return;
+    beginInsertRows({}, m_announcedRows, m_cells.rowCount() - 1);
+    m_announcedRows = m_cells.rowCount();
+    endInsertRows();
+}
 
 void ResultModel::clearHeaders()
 {
@@ -27,15 +51,15 @@ void ResultModel::clearRows()
 {
     beginResetModel();
     m_cells.clear();
+    m_announcedRows = 0;
     endResetModel();
 }
 
 qint32 ResultModel::addRow()
 {
-    const qint32 row = m_cells.rowCount();
-    beginInsertRows({}, row, row);
-    m_cells.addRow();
-    endInsertRows();
+    const qint32 row = m_cells.addRow();
+    if (!m_list->isHidden())
+        announceRows();
     return row;
 }
 
@@ -43,19 +67,31 @@ bool ResultModel::setCell(qint32 row, qint32 column, QStringView text)
 {
     if (!m_cells.setCell(row, column, text))
         return false;
-    const QModelIndex changed = index(row, column);
-    emit dataChanged(changed, changed, {Qt::DisplayRole});
+    if (row < m_announcedRows) {
+        static const QList<int> roles{Qt::DisplayRole};
+        const QModelIndex changed = index(row, column);
+        emit dataChanged(changed, changed, roles);
+    }
     return true;
 }
 
 int ResultModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_cells.rowCount();
+    return parent.isValid() ? 0 : m_announcedRows;
 }
 
 int ResultModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : headerCount();
+}
+
+// A view asks for an index per row on every layout; this one needs no virtual calls.
+QModelIndex ResultModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || row >= m_announcedRows || column < 0 ||
+        column >= headerCount())
+        return {};
+    return createIndex(row, column);
 }
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const

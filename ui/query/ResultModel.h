@@ -10,7 +10,9 @@
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    // While the list is hidden, as it is during a fill, new rows are announced in one go when
+    // it is shown again: a view then takes a million rows at once instead of one at a time.
+    explicit ResultModel(QWidget* list);
 
     void clearHeaders();
     void addHeader(const QString& text);
@@ -24,10 +26,18 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void announceRows();
+
+    QWidget* m_list;
     QStringList m_headers;
     CellStore m_cells;
+    qint32 m_announcedRows = 0; // what views know of; the rest are still to be announced
 };
