@@ -4,9 +4,14 @@
 #include <malloc.h>
 #include <unistd.h>
 
-qint64 residentBytes()
+void releaseFreedMemory()
 {
     malloc_trim(0);
+}
+
+qint64 residentBytes()
+{
+    releaseFreedMemory();
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         qFatal("/proc/self/statm cannot be read");

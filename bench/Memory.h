@@ -2,6 +2,10 @@
 
 #include <QtGlobal>
 
-// The process's resident memory, after handing freed heap pages back to the system, so that
-// what is left is what is still in use.
+// Hands freed heap pages back to the system. Every timed step starts after it, as a fill's
+// speed depends on whether it grows the heap afresh or reuses what an earlier result left
+// scattered behind.
+void releaseFreedMemory();
+
+// The process's resident memory once freed pages are handed back: what is still in use.
 qint64 residentBytes();

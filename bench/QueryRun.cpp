@@ -2,13 +2,13 @@
 
 #include "app/ProcessEnd.h"
 #include "ui/query/MainForm.h"
+#include "ui/query/ResultList.h"
 #include "ui/query/ResultModel.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
-#include <QTreeView>
 #include <cstdio>
 
 namespace {
@@ -30,7 +30,7 @@ void stopOnMessageBox()
 
 QueryRun::QueryRun(MainForm& form)
     : m_form(form), m_query(form.findChild<QLineEdit*>(QStringLiteral("txtQuery"))),
-      m_list(form.findChild<QTreeView*>(QStringLiteral("lvResult")))
+      m_list(form.findChild<ResultList*>(QStringLiteral("lvResult")))
 {
     if (!m_query || !m_list)
         qFatal("The query window has no txtQuery or lvResult");

@@ -7,7 +7,7 @@
 
 class MainForm;
 class QLineEdit;
-class QTreeView;
+class ResultList;
 
 // Run Query in the query window, timed in phases: from the command to the list hidden for the
 // fill (log-in, execute, headers), the fill up to the list shown again, the rest of the command
@@ -27,6 +27,7 @@ public:
     explicit QueryRun(MainForm& form);
 
     RunFigures run(const QString& statement);
+    ResultList& list() const { return *m_list; }
     qint64 rowCount() const;
     // The UTF-16 bytes of all the list's cell text.
     qint64 textBytes() const;
@@ -39,7 +40,7 @@ protected:
 private:
     MainForm& m_form;
     QLineEdit* m_query;
-    QTreeView* m_list;
+    ResultList* m_list;
     EventLoopGaps m_gaps;
     QElapsedTimer m_clock;
     qint64 m_hidden = -1;

@@ -1,5 +1,7 @@
 #include "BenchTable.h"
+#include "FillCopy.h"
 #include "Floor.h"
+#include "LayerRead.h"
 #include "Memory.h"
 #include "QueryRun.h"
 
@@ -10,15 +12,18 @@
 #include "db/Connection.h"
 #include "ui/login/ConnectionString.h"
 #include "ui/query/MainForm.h"
+#include "ui/query/ResultList.h"
 
 #include <QLocale>
 #include <QThread>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
 constexpr qint64 columns = 5;
 constexpr int yieldCalls = 100'000;
+constexpr int rounds = 3;
 
 QString setting(const char* name)
 {
@@ -53,55 +58,104 @@ const char* verdict(bool bigResult, bool met)
     return met ? "  (target met)" : "  (TARGET MISSED)";
 }
 
-void measure(db::Connection& setup, QueryRun& queryRun, const QString& connection, qint64 rows)
+// Each figure over three rounds: times are the shortest, since a busy machine only ever adds
+// to them; memory, gaps and clearing are the largest, since their targets are limits.
+struct Figures {
+    qint64 floor = std::numeric_limits<qint64>::max();
+    qint64 layerRead = std::numeric_limits<qint64>::max();
+    qint64 layerText = std::numeric_limits<qint64>::max();
+    RunFigures run;
+    qint64 yieldPerCall = std::numeric_limits<qint64>::max();
+    qint64 yieldInPlace = std::numeric_limits<qint64>::max();
+    qint64 growth = 0;
+    qint64 textBytes = 0;
+    qint64 longestGap = 0;
+    qint64 clear = 0;
+    qint64 clearOneRow = 0;
+};
+
+Figures measure(db::Connection& setup, QueryRun& queryRun, const QString& connection, qint64 rows)
+{
+    const QString select = BenchTable::create(setup, rows);
+    Figures figures;
+    for (int round = 0; round < rounds; ++round) {
+        // The window's own run comes first: the view keeps room for as many rows as it once
+        // held, so only the first round's run shows what it takes per row.
+        queryRun.run(QStringLiteral("SELECT 1"));
+        const qint64 residentBefore = residentBytes();
+        const RunFigures run = queryRun.run(select);
+        figures.growth = qMax(figures.growth, residentBytes() - residentBefore);
+        if (queryRun.rowCount() != rows)
+            qFatal("The list shows %lld rows", queryRun.rowCount());
+        if (round == 0 || run.total() < figures.run.total())
+            figures.run = run;
+        figures.longestGap = qMax(figures.longestGap, run.longestGapInFill);
+        figures.textBytes = queryRun.textBytes();
+        figures.yieldPerCall = qMin(figures.yieldPerCall, queryRun.yieldNanoseconds(yieldCalls));
+        figures.clear = qMax(figures.clear, queryRun.run(QStringLiteral("SELECT 1")).total());
+        figures.clearOneRow =
+            qMax(figures.clearOneRow, queryRun.run(QStringLiteral("SELECT 1")).total());
+
+        releaseFreedMemory();
+        const FloorFigures floor = fetchFloor(connection, select);
+        if (floor.rows != rows)
+            qFatal("The floor fetched %lld rows", floor.rows);
+        figures.floor = qMin(figures.floor, floor.nanoseconds);
+        releaseFreedMemory();
+        const LayerFigures layer = readThroughLayer(connection, select);
+        figures.layerRead = qMin(figures.layerRead, layer.read);
+        figures.layerText = qMin(figures.layerText, layer.text);
+
+        queryRun.list().clearListItems();
+        releaseFreedMemory();
+        const qint64 withYield = timedFillCopy(connection, select, queryRun.list(), true);
+        queryRun.list().clearListItems();
+        releaseFreedMemory();
+        const qint64 withoutYield = timedFillCopy(connection, select, queryRun.list(), false);
+        figures.yieldInPlace = qMin(figures.yieldInPlace, withYield - withoutYield);
+    }
+    return figures;
+}
+
+void print(qint64 rows, const Figures& figures)
 {
     const bool bigResult = rows == 1'000'000;
     const qint64 cells = rows * columns;
+    const qint64 run = figures.run.total();
+    const qint64 yield = figures.yieldInPlace;
+    const double ratio = double(run) / double(figures.floor);
+    const double ratioWithoutYield = double(run - yield) / double(figures.floor);
+    const double beyondText = double(figures.growth - figures.textBytes) / double(cells);
+
     std::printf("\n%s rows, %s cells\n", qPrintable(grouped(rows)), qPrintable(grouped(cells)));
-    const QString select = BenchTable::create(setup, rows);
-
-    const FloorFigures floor = fetchFloor(connection, select);
-    if (floor.rows != rows)
-        qFatal("The floor fetched %lld rows", floor.rows);
-
-    queryRun.run(QStringLiteral("SELECT 1"));
-    const qint64 residentBefore = residentBytes();
-    const RunFigures run = queryRun.run(select);
-    const qint64 growth = residentBytes() - residentBefore;
-    if (queryRun.rowCount() != rows)
-        qFatal("The list shows %lld rows", queryRun.rowCount());
-    const qint64 textBytes = queryRun.textBytes();
-    const qint64 yield = queryRun.yieldNanoseconds(yieldCalls) * rows;
-    const RunFigures clear = queryRun.run(QStringLiteral("SELECT 1"));
-    const RunFigures clearEmpty = queryRun.run(QStringLiteral("SELECT 1"));
-
-    const double ratio = double(run.total()) / double(floor.nanoseconds);
-    const double ratioWithoutYield = double(run.total() - yield) / double(floor.nanoseconds);
-    const double beyondText = double(growth - textBytes) / double(cells);
-    std::printf(
-        "  floor              %7.3f s   bound arrays of 1,024 rows, every cell to a QString\n",
-        seconds(floor.nanoseconds));
+    std::printf("  floor              %7.3f s   bound arrays of 1,024 rows, every cell to a "
+                "QString\n",
+                seconds(figures.floor));
+    std::printf("  layer              %7.3f s   read through db/ as the fill reads it, no text\n",
+                seconds(figures.layerRead));
+    std::printf("  ValueText          %7.3f s   every cell turned into text as the list shows it\n",
+                seconds(figures.layerText));
     std::printf("  run                %7.3f s   to the fill %.3f, fill %.3f, closing %.3f, "
                 "first paint %.3f\n",
-                seconds(run.total()), seconds(run.beforeFill), seconds(run.fill),
-                seconds(run.afterFill), seconds(run.paint));
+                seconds(run), seconds(figures.run.beforeFill), seconds(figures.run.fill),
+                seconds(figures.run.afterFill), seconds(figures.run.paint));
     std::printf("  run/floor          %7.2f%s\n", ratio, verdict(bigResult, ratio <= 1.5));
-    std::printf(
-        "  yield              %7.3f s   %s calls of processEvents at %.2f us, one per row\n",
-        seconds(yield), qPrintable(grouped(rows)), double(yield) / double(rows) / 1e3);
+    std::printf("  yield              %7.3f s   in place: a copy of the fill with and without it; "
+                "processEvents alone takes %.2f us\n",
+                seconds(yield), double(figures.yieldPerCall) / 1e3);
     std::printf("  run/floor - yield  %7.2f     the ratio with the yield's time taken out\n",
                 ratioWithoutYield);
     std::printf("  memory per cell    %7.1f B   resident growth %.1f MB\n",
-                double(growth) / double(cells), double(growth) / 1e6);
+                double(figures.growth) / double(cells), double(figures.growth) / 1e6);
     std::printf("  beyond the text    %7.1f B   per cell, over %.1f MB of UTF-16 text%s\n",
-                beyondText, double(textBytes) / 1e6, verdict(bigResult, beyondText <= 32));
+                beyondText, double(figures.textBytes) / 1e6, verdict(bigResult, beyondText <= 32));
     std::printf("  longest gap        %7.1f ms  between two event-loop iterations in the fill%s\n",
-                milliseconds(run.longestGapInFill),
-                verdict(bigResult, run.longestGapInFill <= 50'000'000));
+                milliseconds(figures.longestGap),
+                verdict(bigResult, figures.longestGap <= 50'000'000));
     std::printf("  clearing           %7.1f ms  the next run, SELECT 1, after the full list "
                 "(%.1f ms after a one-row list)%s\n",
-                milliseconds(clear.total()), milliseconds(clearEmpty.total()),
-                verdict(bigResult, clear.total() <= 100'000'000));
+                milliseconds(figures.clear), milliseconds(figures.clearOneRow),
+                verdict(bigResult, figures.clear <= 100'000'000));
     std::fflush(stdout);
 }
 
@@ -131,7 +185,7 @@ int main(int argc, char** argv)
                     "NULL), on %d cores\n",
                     QThread::idealThreadCount());
         for (const qint64 rows : {10'000, 100'000, 1'000'000})
-            measure(setup, queryRun, connection, rows);
+            print(rows, measure(setup, queryRun, connection, rows));
     } catch (const db::Error& error) {
         std::fprintf(stderr, "%s\n", error.what());
         endProcessNow(EXIT_FAILURE);

@@ -1,14 +1,13 @@
 #include "ui/query/CellStore.h"
 
-#include <algorithm>
 #include <cstring>
 
 void CellStore::clear()
 {
     std::vector<std::unique_ptr<char16_t[]>>().swap(m_blocks);
     m_openBlockUsed = blockSize;
-    std::deque<CellRef>().swap(m_cells);
-    std::deque<quint64>().swap(m_rowStart);
+    m_cells.clear();
+    m_rowStart.clear();
 }
 
 qint32 CellStore::addRow()
@@ -51,14 +50,19 @@ QStringView CellStore::cell(qint32 row, qint32 column) const
 {
     if (row < 0 || row >= rowCount() || column < 0)
         return {};
-    const auto first = m_cells.begin() + qsizetype(m_rowStart[size_t(row)]);
-    const auto last = row + 1 < rowCount()
-                          ? m_cells.begin() + qsizetype(m_rowStart[size_t(row) + 1])
-                          : m_cells.end();
-    const auto found =
-        std::lower_bound(first, last, quint32(column),
-                         [](const CellRef& cell, quint32 column) { return cell.column < column; });
-    if (found == last || found->column != quint32(column))
+    size_t first = m_rowStart[size_t(row)];
+    const size_t end = row + 1 < rowCount() ? m_rowStart[size_t(row) + 1] : m_cells.size();
+    // A binary search, since a row's cells are in column order.
+    size_t last = end;
+    while (first < last) {
+        const size_t middle = first + (last - first) / 2;
+        if (m_cells[middle].column < quint32(column))
+            first = middle + 1;
+        else
+            last = middle;
+    }
+    if (first == end || m_cells[first].column != quint32(column))
         return {};
-    return QStringView(m_blocks[found->block].get() + found->offset, qsizetype(found->length));
+    const CellRef& found = m_cells[first];
+    return QStringView(m_blocks[found.block].get() + found.offset, qsizetype(found.length));
 }
