@@ -33,14 +33,17 @@ struct BoundColumn {
             return QDate(stamp.year, stamp.month, stamp.day).toString(Qt::ISODate) + u' ' +
                    QTime(stamp.hour, stamp.minute, stamp.second).toString(Qt::ISODate);
         }
-        default:
+        default: {
+            // A text cut short to its buffer keeps what fitted.
+            const SQLLEN bytes = qMin(indicators[row], width - SQLLEN(sizeof(SQLWCHAR)));
             return db::fromOdbcText(reinterpret_cast<const SQLWCHAR*>(cell),
-                                    indicators[row] / qsizetype(sizeof(SQLWCHAR)));
+                                    bytes / qsizetype(sizeof(SQLWCHAR)));
+        }
         }
     }
 };
 
-BoundColumn bind(SQLHSTMT statement, SQLUSMALLINT number)
+BoundColumn bind(SQLHSTMT statement, SQLUSMALLINT number, FloorCells cells)
 {
     SQLWCHAR name[128];
     SQLSMALLINT nameLength = 0;
@@ -52,7 +55,7 @@ BoundColumn bind(SQLHSTMT statement, SQLUSMALLINT number)
                               &type, &size, &digits, &nullable),
               SQL_HANDLE_STMT, statement);
     BoundColumn column;
-    switch (type) {
+    switch (cells == FloorCells::Typed ? type : SQL_UNKNOWN_TYPE) {
     case SQL_SMALLINT:
     case SQL_INTEGER:
     case SQL_BIGINT:
@@ -64,8 +67,9 @@ BoundColumn bind(SQLHSTMT statement, SQLUSMALLINT number)
         column.width = sizeof(SQL_TIMESTAMP_STRUCT);
         break;
     default:
-        // Room for a sign, a decimal point, a leading zero and the terminator.
-        column.width = SQLLEN(size + 4) * SQLLEN(sizeof(SQLWCHAR));
+        // Room for a sign, a decimal point, a leading zero and the terminator; a timestamp's
+        // text is a few characters longer than its size says.
+        column.width = SQLLEN(size + 8) * SQLLEN(sizeof(SQLWCHAR));
     }
     column.data.resize(size_t(column.width) * arrayRows);
     db::check(SQLBindCol(statement, number, column.cType, column.data.data(), column.width,
@@ -76,7 +80,7 @@ BoundColumn bind(SQLHSTMT statement, SQLUSMALLINT number)
 
 } // namespace
 
-FloorFigures fetchFloor(const QString& connectionString, const QString& statement)
+FloorFigures fetchFloor(const QString& connectionString, const QString& statement, FloorCells cells)
 {
     QElapsedTimer clock;
     clock.start();
@@ -103,7 +107,7 @@ FloorFigures fetchFloor(const QString& connectionString, const QString& statemen
     db::check(SQLNumResultCols(handle, &count), SQL_HANDLE_STMT, handle);
     std::vector<BoundColumn> columns;
     for (SQLUSMALLINT number = 1; number <= count; ++number)
-        columns.push_back(bind(handle, number));
+        columns.push_back(bind(handle, number, cells));
 
     FloorFigures figures;
     for (;;) {

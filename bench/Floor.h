@@ -9,4 +9,10 @@ struct FloorFigures {
     qint64 rows = 0;
 };
 
-FloorFigures fetchFloor(const QString& connectionString, const QString& statement);
+// Integers and timestamps are fetched in their C types and turned into text by Qt, as a
+// program that keeps kinds must; or, for comparison, every cell is fetched as the driver's
+// own text.
+enum class FloorCells { Typed, DriverText };
+
+FloorFigures fetchFloor(const QString& connectionString, const QString& statement,
+                        FloorCells cells);

@@ -62,6 +62,7 @@ const char* verdict(bool bigResult, bool met)
 // to them; memory, gaps and clearing are the largest, since their targets are limits.
 struct Figures {
     qint64 floor = std::numeric_limits<qint64>::max();
+    qint64 floorDriverText = std::numeric_limits<qint64>::max();
     qint64 layerRead = std::numeric_limits<qint64>::max();
     qint64 layerText = std::numeric_limits<qint64>::max();
     RunFigures run;
@@ -97,10 +98,14 @@ Figures measure(db::Connection& setup, QueryRun& queryRun, const QString& connec
             qMax(figures.clearOneRow, queryRun.run(QStringLiteral("SELECT 1")).total());
 
         releaseFreedMemory();
-        const FloorFigures floor = fetchFloor(connection, select);
+        const FloorFigures floor = fetchFloor(connection, select, FloorCells::Typed);
         if (floor.rows != rows)
             qFatal("The floor fetched %lld rows", floor.rows);
         figures.floor = qMin(figures.floor, floor.nanoseconds);
+        releaseFreedMemory();
+        figures.floorDriverText =
+            qMin(figures.floorDriverText,
+                 fetchFloor(connection, select, FloorCells::DriverText).nanoseconds);
         releaseFreedMemory();
         const LayerFigures layer = readThroughLayer(connection, select);
         figures.layerRead = qMin(figures.layerRead, layer.read);
@@ -128,9 +133,14 @@ void print(qint64 rows, const Figures& figures)
     const double beyondText = double(figures.growth - figures.textBytes) / double(cells);
 
     std::printf("\n%s rows, %s cells\n", qPrintable(grouped(rows)), qPrintable(grouped(cells)));
-    std::printf("  floor              %7.3f s   bound arrays of 1,024 rows, every cell to a "
-                "QString\n",
-                seconds(figures.floor));
+    std::printf(
+        "  floor              %7.3f s   bound arrays of 1,024 rows, every cell to a QString, "
+        "integers and timestamps by Qt\n",
+        seconds(figures.floor));
+    std::printf("  floor, driver text %7.3f s   the same with every cell fetched as the driver's "
+                "text (%.2f of the floor)\n",
+                seconds(figures.floorDriverText),
+                double(figures.floorDriverText) / double(figures.floor));
     std::printf("  layer              %7.3f s   read through db/ as the fill reads it, no text\n",
                 seconds(figures.layerRead));
     std::printf("  ValueText          %7.3f s   every cell turned into text as the list shows it\n",
