@@ -3,11 +3,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
+#include <vector>
 
 namespace Modal {
 
 namespace {
+
+std::vector<QPointer<QTimer>>& armed()
+{
+    static std::vector<QPointer<QTimer>> timers;
+    return timers;
+}
 
 void whenModal(std::function<bool(QWidget&)> wanted, std::function<void(QWidget&)> handle)
 {
@@ -22,6 +30,7 @@ void whenModal(std::function<bool(QWidget&)> wanted, std::function<void(QWidget&
         handle(*modal);
     });
     timer->start();
+    armed().push_back(timer);
 }
 
 } // namespace
@@ -43,6 +52,13 @@ void acceptMessage(Message& message)
                   message.title = box->windowTitle();
                   box->button(QMessageBox::Ok)->click();
               });
+}
+
+void disarm()
+{
+    for (const QPointer<QTimer>& timer : armed())
+        delete timer.data();
+    armed().clear();
 }
 
 } // namespace Modal

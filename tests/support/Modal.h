@@ -19,4 +19,7 @@ struct Message {
 // Arms the timer for the next message box: records icon, title and text, then presses OK.
 void acceptMessage(Message& message);
 
+// Stops every timer still waiting, for a command that may or may not have shown its window.
+void disarm();
+
 } // namespace Modal
