@@ -23,21 +23,13 @@ QString zonelessTimeFormat(const QLocale& locale)
     return format.trimmed();
 }
 
-// The seconds of a time format followed by the fraction, trailing zeros dropped.
-QString withFraction(QString timeFormat, quint32 nanoseconds, QChar decimalPoint)
-{
-    QString digits = QStringLiteral("%1").arg(nanoseconds, 9, 10, QLatin1Char('0'));
-    while (digits.endsWith(u'0'))
-        digits.chop(1);
-    return timeFormat.replace(QLatin1String("ss"),
-                              QLatin1String("ss'") + decimalPoint + digits + QLatin1Char('\''));
-}
-
 } // namespace
 
 ValueText::ValueText(const QLocale& locale)
-    : m_locale(locale), m_dateFormat(fullYearDateFormat(locale)),
-      m_timeFormat(zonelessTimeFormat(locale))
+    : m_locale(locale), m_plainIntegers(locale.zeroDigit() == QLatin1String("0") &&
+                                        locale.negativeSign() == QLatin1String("-")),
+      m_date(fullYearDateFormat(locale), locale), m_time(zonelessTimeFormat(locale), locale),
+      m_timestamp(fullYearDateFormat(locale) + u' ' + zonelessTimeFormat(locale), locale)
 {
     m_locale.setNumberOptions(QLocale::OmitGroupSeparator);
 }
@@ -58,23 +50,19 @@ QString ValueText::operator()(const Value& value) const
     case Value::Kind::Boolean:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case Value::Kind::Integer:
-        return m_locale.toString(value.toInteger());
+        return m_plainIntegers ? QString::number(value.toInteger())
+                               : m_locale.toString(value.toInteger());
     case Value::Kind::Decimal:
         return number(value.toString());
     case Value::Kind::Floating:
         return m_locale.toString(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     case Value::Kind::Date:
-        return m_locale.toString(value.toDate(), m_dateFormat);
+        return m_date.text(value.toDate(), {});
     case Value::Kind::Time:
-        return m_locale.toString(value.toTime(), m_timeFormat);
+        return m_time.text({}, value.toTime());
     case Value::Kind::Timestamp: {
         const Timestamp& stamp = value.toTimestamp();
-        const QString timeFormat =
-            stamp.nanoseconds == 0
-                ? m_timeFormat
-                : withFraction(m_timeFormat, stamp.nanoseconds, m_locale.decimalPoint().front());
-        return m_locale.toString(stamp.date, m_dateFormat) + u' ' +
-               m_locale.toString(stamp.time, timeFormat);
+        return m_timestamp.text(stamp.date, stamp.time, stamp.nanoseconds);
     }
     case Value::Kind::Text:
         return value.toString();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DateTimeFormat.h"
 #include "db/Value.h"
 
 #include <QLocale>
@@ -19,8 +20,10 @@ private:
     QString number(QString digits) const;
 
     QLocale m_locale;
-    QString m_dateFormat;
-    QString m_timeFormat;
+    bool m_plainIntegers;
+    DateTimeFormat m_date;
+    DateTimeFormat m_time;
+    DateTimeFormat m_timestamp;
 };
 
 } // namespace db

@@ -1,3 +1,4 @@
+#include "db/DateTimeFormat.h"
 #include "db/ValueText.h"
 
 #include <QTest>
@@ -47,6 +48,35 @@ private slots:
         QFETCH(Value, value);
         QFETCH(QString, text);
         QCOMPARE(db::ValueText(QLocale(locale))(value), text);
+    }
+
+    // The prepared formats must write what QLocale writes, in every locale Qt knows.
+    void preparedFormatsMatchTheLocalesOwn()
+    {
+        const QList<QLocale> locales = QLocale::matchingLocales(
+            QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        const std::pair<QDate, QTime> moments[] = {{QDate(2026, 1, 2), QTime(0, 4, 5)},
+                                                   {QDate(1999, 12, 31), QTime(12, 59, 58, 7)},
+                                                   {QDate(9, 7, 14), QTime(23, 0, 0, 500)}};
+        int compared = 0;
+        for (const QLocale& locale : locales) {
+            QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+            timeFormat.remove(u't');
+            const QStringList formats = {locale.dateFormat(QLocale::ShortFormat),
+                                         locale.dateFormat(QLocale::LongFormat),
+                                         locale.timeFormat(QLocale::ShortFormat),
+                                         timeFormat.trimmed() + QStringLiteral(" zzz z"),
+                                         QStringLiteral("'It''s' ddd d MMM yy, hh:mm ap ''")};
+            for (const QString& format : formats) {
+                const db::DateTimeFormat prepared(format, locale);
+                for (const auto& [date, time] : moments) {
+                    QCOMPARE(prepared.text(date, time),
+                             locale.toString(QDateTime(date, time, Qt::UTC), format));
+                    ++compared;
+                }
+            }
+        }
+        QVERIFY(compared > 1000);
     }
 };
 

@@ -1,0 +1,207 @@
+#include "db/DateTimeFormat.h"
+
+namespace db {
+
+namespace {
+
+// How many of the same letter in a row make one field: more start the next one.
+int runLength(const QString& format, qsizetype at, int most)
+{
+    int length = 1;
+    while (length < most && at + length < format.size() && format[at + length] == format[at])
+        ++length;
+    return length;
+}
+
+void appendNumber(QString& out, int value, int width)
+{
+    if (width == 2 && value < 10)
+        out += u'0';
+    else if (width == 3)
+        out += value < 10    ? QLatin1String("00")
+               : value < 100 ? QLatin1String("0")
+                             : QLatin1String("");
+    else if (width == 4)
+        out += value < 10     ? QLatin1String("000")
+               : value < 100  ? QLatin1String("00")
+               : value < 1000 ? QLatin1String("0")
+                              : QLatin1String("");
+    out += QString::number(value);
+}
+
+QString fractionDigits(quint32 nanoseconds)
+{
+    QString digits = QStringLiteral("%1").arg(nanoseconds, 9, 10, QLatin1Char('0'));
+    while (digits.endsWith(u'0'))
+        digits.chop(1);
+    return digits;
+}
+
+} // namespace
+
+DateTimeFormat::DateTimeFormat(const QString& format, const QLocale& locale)
+    : m_locale(locale), m_format(format), m_plainDigits(locale.zeroDigit() == QLatin1String("0")),
+      m_decimalPoint(locale.decimalPoint().front())
+{
+    const auto literal = [this](const QString& text) {
+        if (!m_pieces.empty() && m_pieces.back().field == Field::Literal)
+            m_pieces.back().literal += text;
+        else
+            m_pieces.push_back({Field::Literal, 0, text});
+    };
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == u'\'') {
+            // Quoted text; two quotes stand for one.
+            qsizetype end = i + 1;
+            QString text;
+            while (end < format.size()) {
+                if (format[end] == u'\'') {
+                    if (end + 1 < format.size() && format[end + 1] == u'\'') {
+                        text += u'\'';
+                        end += 2;
+                        continue;
+                    }
+                    break;
+                }
+                text += format[end++];
+            }
+            literal(end == i + 1 && end < format.size() ? QStringLiteral("'") : text);
+            i = end + 1;
+            continue;
+        }
+        int length = 1;
+        switch (c.unicode()) {
+        case 'd':
+            length = runLength(format, i, 4);
+            m_pieces.push_back({length >= 3 ? Field::DayName : Field::Day, length, {}});
+            m_hasDate = true;
+            break;
+        case 'M':
+            length = runLength(format, i, 4);
+            m_pieces.push_back({length >= 3 ? Field::MonthName : Field::Month, length, {}});
+            m_hasDate = true;
+            break;
+        case 'y':
+            length = runLength(format, i, 4);
+            if (length == 1 || length == 3) {
+                literal(QString(length, u'y'));
+            } else {
+                m_pieces.push_back({Field::Year, length, {}});
+                m_hasDate = true;
+            }
+            break;
+        case 'h':
+        case 'H':
+            length = runLength(format, i, 2);
+            m_pieces.push_back({Field::Hour, length, QString(c)});
+            m_hasTime = true;
+            break;
+        case 'm':
+            length = runLength(format, i, 2);
+            m_pieces.push_back({Field::Minute, length, {}});
+            m_hasTime = true;
+            break;
+        case 's':
+            length = runLength(format, i, 2);
+            m_pieces.push_back({Field::Second, length, {}});
+            m_hasTime = true;
+            break;
+        case 'z':
+            length = runLength(format, i, 3);
+            m_pieces.push_back({Field::Milliseconds, length == 3 ? 3 : 1, {}});
+            m_hasTime = true;
+            break;
+        case 'A':
+        case 'a':
+            length = (i + 1 < format.size() && format[i + 1].toLower() == u'p') ? 2 : 1;
+            m_pieces.push_back({Field::AmPm, 0, QString(c)});
+            m_twelveHour = true;
+            break;
+        default:
+            literal(QString(c));
+        }
+        i += length;
+    }
+}
+
+void DateTimeFormat::appendPiece(QString& out, const Piece& piece, QDate date, QTime time) const
+{
+    switch (piece.field) {
+    case Field::Literal:
+        out += piece.literal;
+        break;
+    case Field::Day:
+        appendNumber(out, date.day(), piece.width);
+        break;
+    case Field::DayName:
+        out += m_locale.dayName(date.dayOfWeek(),
+                                piece.width == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+        break;
+    case Field::Month:
+        appendNumber(out, date.month(), piece.width);
+        break;
+    case Field::MonthName:
+        out += m_locale.monthName(date.month(),
+                                  piece.width == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+        break;
+    case Field::Year:
+        appendNumber(out, piece.width == 2 ? date.year() % 100 : date.year(), piece.width);
+        break;
+    case Field::Hour: {
+        int hour = time.hour();
+        if (m_twelveHour && piece.literal == u"h")
+            hour = hour % 12 == 0 ? 12 : hour % 12;
+        appendNumber(out, hour, piece.width);
+        break;
+    }
+    case Field::Minute:
+        appendNumber(out, time.minute(), piece.width);
+        break;
+    case Field::Second:
+        appendNumber(out, time.second(), piece.width);
+        break;
+    case Field::Milliseconds: {
+        // A lone "z" is the fraction of the second as digits, without trailing zeros.
+        QString digits;
+        appendNumber(digits, time.msec(), 3);
+        if (piece.width == 1)
+            while (digits.size() > 1 && digits.endsWith(u'0'))
+                digits.chop(1);
+        out += digits;
+        break;
+    }
+    case Field::AmPm: {
+        const QString text = time.hour() < 12 ? m_locale.amText() : m_locale.pmText();
+        out += piece.literal == u"a" ? text.toLower() : text.toUpper();
+        break;
+    }
+    }
+}
+
+QString DateTimeFormat::fallback(QDate date, QTime time, quint32 nanoseconds) const
+{
+    QString format = m_format;
+    if (nanoseconds != 0)
+        format.replace(QLatin1String("ss"),
+                       QLatin1String("ss'") + m_decimalPoint + fractionDigits(nanoseconds) + u'\'');
+    if (m_hasDate && m_hasTime)
+        return m_locale.toString(QDateTime(date, time, Qt::UTC), format);
+    return m_hasDate ? m_locale.toString(date, format) : m_locale.toString(time, format);
+}
+
+QString DateTimeFormat::text(QDate date, QTime time, quint32 nanoseconds) const
+{
+    if (!m_plainDigits || (m_hasDate && (date.year() < 1 || date.year() > 9999)))
+        return fallback(date, time, nanoseconds);
+    QString out;
+    out.reserve(32);
+    for (const Piece& piece : m_pieces) {
+        appendPiece(out, piece, date, time);
+        if (piece.field == Field::Second && nanoseconds != 0)
+            out += m_decimalPoint + fractionDigits(nanoseconds);
+    }
+    return out;
+}
+
+} // namespace db

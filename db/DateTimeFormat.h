@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <QTime>
+#include <vector>
+
+namespace db {
+
+// A date or time format of QLocale's kind, split once into its pieces, so that a million
+// timestamps are each written with a few appends instead of a fresh parse of the format.
+// Locales with digits other than 0 to 9, and years outside 1 to 9999, go through QLocale.
+class DateTimeFormat {
+public:
+    DateTimeFormat(const QString& format, const QLocale& locale);
+
+    // A fraction of a second, when there is one, follows the seconds: the decimal point and
+    // the nanoseconds without trailing zeros.
+    QString text(QDate date, QTime time, quint32 nanoseconds = 0) const;
+
+private:
+    enum class Field {
+        Literal,
+        Day,
+        DayName,
+        Month,
+        MonthName,
+        Year,
+        Hour,
+        Minute,
+        Second,
+        Milliseconds,
+        AmPm
+    };
+    struct Piece {
+        Field field;
+        int width = 0; // digits, or for names 3 for short and 4 for long
+        QString literal;
+    };
+
+    void appendPiece(QString& out, const Piece& piece, QDate date, QTime time) const;
+    QString fallback(QDate date, QTime time, quint32 nanoseconds) const;
+
+    QLocale m_locale;
+    QString m_format;
+    std::vector<Piece> m_pieces;
+    bool m_twelveHour = false;
+    bool m_hasDate = false;
+    bool m_hasTime = false;
+    bool m_plainDigits = true;
+    QChar m_decimalPoint;
+};
+
+} // namespace db
