@@ -40,6 +40,11 @@ bool CellStore::setCell(qint32 row, qint32 column, QStringView text)
     if (m_cells.size() > m_rowStart.back() && m_cells.back().column >= quint32(column))
         return false;
     const auto length = quint32(text.size());
+    // An empty text takes no room, and may come before any block exists.
+    if (length == 0) {
+        m_cells.push_back({quint32(column), 0, 0, 0});
+        return true;
+    }
     const auto [block, offset] = reserve(length);
     std::memcpy(m_blocks[block].get() + offset, text.utf16(), length * sizeof(char16_t));
     m_cells.push_back({quint32(column), block, offset, length});
@@ -64,5 +69,7 @@ QStringView CellStore::cell(qint32 row, qint32 column) const
     if (first == end || m_cells[first].column != quint32(column))
         return {};
     const CellRef& found = m_cells[first];
+    if (found.length == 0)
+        return {};
     return QStringView(m_blocks[found.block].get() + found.offset, qsizetype(found.length));
 }
