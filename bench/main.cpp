@@ -18,6 +18,7 @@
 #include <QThread>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -73,6 +74,9 @@ struct Figures {
     qint64 longestGap = 0;
     qint64 clear = 0;
     qint64 clearOneRow = 0;
+    // Resident memory right after each round's full run: a leak shows as growth from one
+    // repeated run to the next, once the first has set up what stays.
+    std::vector<qint64> residentAfterRun;
 };
 
 Figures measure(db::Connection& setup, QueryRun& queryRun, const QString& connection, qint64 rows)
@@ -85,7 +89,9 @@ Figures measure(db::Connection& setup, QueryRun& queryRun, const QString& connec
         queryRun.run(QStringLiteral("SELECT 1"));
         const qint64 residentBefore = residentBytes();
         const RunFigures run = queryRun.run(select);
-        figures.growth = qMax(figures.growth, residentBytes() - residentBefore);
+        const qint64 residentAfter = residentBytes();
+        figures.growth = qMax(figures.growth, residentAfter - residentBefore);
+        figures.residentAfterRun.push_back(residentAfter);
         if (queryRun.rowCount() != rows)
             qFatal("The list shows %lld rows", queryRun.rowCount());
         if (round == 0 || run.total() < figures.run.total())
@@ -166,6 +172,11 @@ void print(qint64 rows, const Figures& figures)
                 "(%.1f ms after a one-row list)%s\n",
                 milliseconds(figures.clear), milliseconds(figures.clearOneRow),
                 verdict(bigResult, figures.clear <= 100'000'000));
+    const auto& after = figures.residentAfterRun;
+    const qint64 repeatGrowth = after.back() - after[1];
+    std::printf("  repeated run       %+7.1f MB  resident after the last full run less after the "
+                "second (%d runs)\n",
+                double(repeatGrowth) / 1e6, int(after.size()));
     std::fflush(stdout);
 }
 
