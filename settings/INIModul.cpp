@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 #include <cstring>
 
@@ -29,12 +30,23 @@ qsizetype wholeCharacters(const QByteArray& text, qsizetype limit)
     return end;
 }
 
+// A settings file holds a few short lines: a larger file is none, and reading it whole could
+// take more memory than there is.
+constexpr qint64 largestFile = 64 * 1024 * 1024;
+
+// How long a write waits for another copy's write to finish before it gives up.
+constexpr int lockWait = 5000;
+
 std::optional<QByteArray> readFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > largestFile)
         return std::nullopt;
-    return file.readAll();
+    QByteArray content = file.readAll();
+    // What a failed read returned is not the file, and a write must not replace the file with it.
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return content;
 }
 
 } // namespace
@@ -82,6 +94,11 @@ quint32 GetPrivateProfileStringA(const char* section, const char* key, const cha
 qint32 WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                   const char* path)
 {
+    // Two copies rewriting the file at once would drop each other's keys: each read-modify-write
+    // holds <file>.lock, taken over when its process died or it is older than 30 s (QLockFile).
+    QLockFile lock(pathFromLocal8Bit(path) + QStringLiteral(".lock"));
+    if (!lock.tryLock(lockWait))
+        return 0;
     const QFileInfo info(pathFromLocal8Bit(path));
     QByteArray content;
     if (info.exists()) {

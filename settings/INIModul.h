@@ -14,12 +14,14 @@ QString GetIniValue(const QString& section, const QString& key, const QString& d
                     const QString& path, qint16 size);
 
 // The private-profile contract over 8-bit text, the same on every platform. Places at most
-// size - 1 bytes and a terminator into the buffer and returns how many it placed.
+// size - 1 bytes and a terminator into the buffer and returns how many it placed. A file that
+// cannot be read, or is larger than 64 MiB, gives the default.
 quint32 GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
                                  char* buffer, quint32 size, const char* path);
 
 // Stores the value under the key, creating file and section where missing; nonzero on
-// success. The file is replaced whole or not at all, so it is never left half written.
+// success. The file is replaced whole or not at all, so it is never left half written; a write
+// that waits more than 5 s for another copy's write to end fails and changes nothing.
 qint32 WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                   const char* path);
 

@@ -6,9 +6,15 @@ namespace settings {
 
 namespace {
 
+// Text that is not UTF-8 would decode to replacement characters that match any other such text,
+// so it matches byte for byte, letters A to Z without regard to case.
 bool sameName(const QByteArray& a, const QByteArray& b)
 {
-    return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
+    const QString textA = QString::fromUtf8(a);
+    const QString textB = QString::fromUtf8(b);
+    if (textA.toUtf8() != a || textB.toUtf8() != b)
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    return textA.compare(textB, Qt::CaseInsensitive) == 0;
 }
 
 std::optional<QByteArray> sectionName(const QByteArray& line)

@@ -3,9 +3,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <linux/capability.h>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace settings;
@@ -13,6 +19,7 @@ using namespace settings;
 namespace {
 
 const QString section = QStringLiteral("Settings");
+const QString defaultServer = QStringLiteral("(local)");
 
 QByteArray contentOf(const QString& path)
 {
@@ -24,7 +31,7 @@ void writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(content);
+    QCOMPARE(file.write(content), content.size());
 }
 
 qint32 write(const QString& path, const QString& key, const QString& value)
@@ -36,6 +43,31 @@ qint32 write(const QString& path, const QString& key, const QString& value)
 QString read(const QString& path, const QString& key, const QString& defaultValue = {})
 {
     return GetIniValue(section, key, defaultValue, path, 256);
+}
+
+// What lies at a path, to compare before and after: a file's bytes (of a huge one its size and
+// first bytes), or what kind of thing it is.
+QByteArray snapshot(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return "link to " + QFile::encodeName(info.symLinkTarget());
+    if (info.isDir())
+        return "folder";
+    if (!info.isFile())
+        return info.exists() ? "special file" : "nothing";
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "unreadable";
+    if (file.size() > 64 * 1024 * 1024)
+        return QByteArray::number(file.size()) + " bytes, starting " + file.read(1024);
+    return file.readAll();
+}
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                  QDir::System);
 }
 
 // A folder nobody can create files in: no write permission, and for root, which ignores
@@ -61,7 +93,106 @@ private:
     bool m_immutable = false;
 };
 
+// Root reads a file whatever its mode. Without the capabilities that let it, for this thread and
+// for a while, a file nobody may read is unreadable for root too.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride()
+    {
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_holds = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~WithoutPermissionOverride()
+    {
+        if (m_holds)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool holds() const { return m_holds; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_holds = false;
+};
+
+enum class Kind { File, Folder, Fifo, Unreadable, ReadFails, InReadOnlyFolder, Huge };
+
+// The test program run again as another copy of the settings writer.
+void startCopy(QProcess& copy, const QString& mode, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SETTINGS_COPY"), mode);
+    copy.setProcessEnvironment(environment);
+    copy.start(QCoreApplication::applicationFilePath(), arguments);
+}
+
+// One of two copies writing at once: its own key, count times, with a new value each time.
+int writeMany(const QString& path, const QString& key, int count)
+{
+    int failed = 0;
+    for (int i = 0; i < count; ++i)
+        if (write(path, key, key.toLower() + u'-' + QString::number(i)) != 1)
+            ++failed;
+    return failed == 0 ? 0 : 1;
+}
+
+// A copy in the middle of a write: holds the lock until its input closes or it is killed.
+int holdLock(const QString& path)
+{
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.lock())
+        return 1;
+    fputs("locked\n", stdout);
+    fflush(stdout);
+    while (getchar() != EOF) {
+    }
+    return 0;
+}
+
+const QString copyKeys[2] = {QStringLiteral("Server"), QStringLiteral("Username")};
+
+// What is wrong with a state of the file that two copies writing their keys may leave, if
+// anything: the lines it started with, then each copy's line at most once, its number never below
+// the one seen before.
+QByteArray faultIn(const QByteArray& content, int (&last)[2])
+{
+    QList<QByteArray> lines = content.split('\n');
+    if (lines.size() < 4 || lines.takeFirst() != "; kept comment" ||
+        lines.takeFirst() != "[Settings]" || lines.takeFirst() != "Database=kept" ||
+        lines.takeLast() != "")
+        return "lines lost from:\n" + content;
+    bool seen[2] = {false, false};
+    for (const QByteArray& line : lines) {
+        int copy = 0;
+        QByteArray prefix;
+        for (; copy < 2; ++copy) {
+            prefix = (copyKeys[copy] + u'=' + copyKeys[copy].toLower() + u'-').toUtf8();
+            if (line.startsWith(prefix))
+                break;
+        }
+        bool isNumber = false;
+        const int number = copy < 2 ? line.mid(prefix.size()).toInt(&isNumber) : -1;
+        if (!isNumber || seen[copy])
+            return "a line of neither copy, or twice: " + line;
+        if (number < last[copy])
+            return line + " after " + prefix + QByteArray::number(last[copy]);
+        seen[copy] = true;
+        last[copy] = number;
+    }
+    return {};
+}
+
+bool finished(QProcess& process)
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(0);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Kind)
 
 class SettingsFileTest : public QObject {
     Q_OBJECT
@@ -86,9 +217,39 @@ private slots:
         QFETCH(QByteArray, content);
         if (!content.isEmpty())
             writeFile(path, content);
-        QCOMPARE(read(path, QStringLiteral("Server"), QStringLiteral("(local)")),
-                 QStringLiteral("(local)"));
+        QCOMPARE(read(path, QStringLiteral("Server"), defaultServer), defaultServer);
         QCOMPARE(read(path, QStringLiteral("Username")), QString());
+    }
+
+    void namesMatchWithoutRegardToCase_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("sectionName");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("ASCII") << QByteArray("[SETTINGS]\nSERVER=a\n") << QByteArray("Settings")
+                               << QByteArray("server") << QByteArray("a");
+        QTest::newRow("non-ASCII")
+            << QByteArray("[Ä]\nÖL=a\n") << QByteArray("ä") << QByteArray("öl") << QByteArray("a");
+        // Bytes that are no UTF-8 match only themselves, not every other such byte.
+        QTest::newRow("key not UTF-8")
+            << QByteArray("[Settings]\n\xfe=other\n\xff=mine\n") << QByteArray("Settings")
+            << QByteArray("\xff") << QByteArray("mine");
+        QTest::newRow("section not UTF-8")
+            << QByteArray("[\xfe]\nServer=other\n[\xff]\nServer=mine\n") << QByteArray("\xff")
+            << QByteArray("Server") << QByteArray("mine");
+    }
+    void namesMatchWithoutRegardToCase()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, sectionName);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, expected);
+        writeFile(path, content);
+        char buffer[16];
+        const quint32 count = GetPrivateProfileStringA(sectionName, key, "default", buffer,
+                                                       sizeof buffer, QFile::encodeName(path));
+        QCOMPARE(QByteArray(buffer, count), expected);
     }
 
     void valuesComeBackExactlyAsWritten_data()
@@ -108,7 +269,7 @@ private slots:
     {
         QFETCH(QString, value);
         QCOMPARE(write(path, QStringLiteral("Server"), value), 1);
-        QCOMPARE(read(path, QStringLiteral("Server"), QStringLiteral("(local)")), value);
+        QCOMPARE(read(path, QStringLiteral("Server"), defaultServer), value);
     }
 
     void aLongValueIsCutToTheBuffer()
@@ -151,27 +312,137 @@ private slots:
         QCOMPARE(contentOf(path), QByteArray("[Settings]\nServer=before\n"));
     }
 
-    void aWriteThatCannotBeDoneLeavesTheOldFile()
+    void badFilesReadSensiblyAndAreNeverDestroyed_data()
     {
-        QTemporaryDir locked;
-        const QString lockedPath = locked.filePath(QStringLiteral("Sarvelo.ini"));
-        writeFile(lockedPath, "[Settings]\nServer=old\n");
-        {
-            ReadOnlyFolder readOnly(locked.path());
-            if (!readOnly.holds())
-                QSKIP("this file system cannot make a folder read-only for root");
-            QCOMPARE(write(lockedPath, QStringLiteral("Server"), QStringLiteral("new")), 0);
-        }
-        QCOMPARE(contentOf(lockedPath), QByteArray("[Settings]\nServer=old\n"));
-        QCOMPARE(read(lockedPath, QStringLiteral("Server")), QStringLiteral("old"));
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expectedRead");
+        QTest::addColumn<qint32>("expectedWrite");
+        QTest::addColumn<QByteArray>("expectedAfter"); // where the write is done
 
-        // A folder where the file should be is not a settings file, and is left alone.
-        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("Folder.ini")));
-        const QString folderPath = folder.filePath(QStringLiteral("Folder.ini"));
-        QCOMPARE(write(folderPath, QStringLiteral("Server"), QStringLiteral("x")), 0);
-        QCOMPARE(read(folderPath, QStringLiteral("Server"), QStringLiteral("(local)")),
-                 QStringLiteral("(local)"));
-        QVERIFY(QFileInfo(folderPath).isDir());
+        // Every byte value, up and down again: line breaks, brackets and "=" among them.
+        QByteArray garbage;
+        for (int i = 0; i < 512; ++i)
+            garbage += char(i < 256 ? i : 511 - i);
+        QTest::newRow("binary garbage") << Kind::File << garbage << defaultServer << 1
+                                        << garbage + "\n[Settings]\nServer=new\n";
+        const QByteArray around = QByteArrayLiteral("\0\xff\x01 noise\n[Settings]\n\x02\xfe noise\n"
+                                                    "Server=kept\n\xfd=\xfc\0");
+        QTest::newRow("garbage around the section")
+            << Kind::File << around << QStringLiteral("kept") << 1
+            << QByteArray(around).replace("Server=kept", "Server=new");
+        const QByteArray comment("; a comment line, one of many that make the file 10 MB long\n");
+        const QByteArray filler = comment.repeated(10'000'000 / comment.size());
+        QTest::newRow("10 MB") << Kind::File << filler + "[Settings]\nServer=far\n"
+                               << QStringLiteral("far") << 1 << filler + "[Settings]\nServer=new\n";
+        QTest::newRow("no section")
+            << Kind::File << QByteArray("Server=orphan\nDatabase=db") << defaultServer << 1
+            << QByteArray("Server=orphan\nDatabase=db\n[Settings]\n"
+                          "Server=new\n");
+        QTest::newRow("repeated key")
+            << Kind::File << QByteArray("[Settings]\nServer=first\nSERVER=second\n")
+            << QStringLiteral("first") << 1
+            << QByteArray("[Settings]\nServer=new\nSERVER=second\n");
+
+        const QByteArray old("[Settings]\nServer=old\n");
+        QTest::newRow("a folder") << Kind::Folder << QByteArray() << defaultServer << 0
+                                  << QByteArray();
+        QTest::newRow("a FIFO") << Kind::Fifo << QByteArray() << defaultServer << 0 << QByteArray();
+        QTest::newRow("unreadable")
+            << Kind::Unreadable << old << defaultServer << 0 << QByteArray();
+        QTest::newRow("read fails")
+            << Kind::ReadFails << QByteArray() << defaultServer << 0 << QByteArray();
+        QTest::newRow("in a read-only folder")
+            << Kind::InReadOnlyFolder << old << QStringLiteral("old") << 0 << QByteArray();
+        QTest::newRow("1 TiB, nearly all hole")
+            << Kind::Huge << old << defaultServer << 0 << QByteArray();
+    }
+    void badFilesReadSensiblyAndAreNeverDestroyed()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expectedRead);
+        QFETCH(qint32, expectedWrite);
+        QFETCH(QByteArray, expectedAfter);
+
+        QTemporaryDir own;
+        const QString file = own.filePath(QStringLiteral("Sarvelo.ini"));
+        switch (kind) {
+        case Kind::Folder:
+            QVERIFY(QDir(own.path()).mkdir(QStringLiteral("Sarvelo.ini")));
+            break;
+        case Kind::Fifo:
+            QCOMPARE(mkfifo(QFile::encodeName(file), 0600), 0);
+            break;
+        case Kind::ReadFails:
+            // A regular file that opens and then fails every read.
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), file));
+            break;
+        default:
+            writeFile(file, content);
+        }
+        if (kind == Kind::Unreadable)
+            QVERIFY(QFile::setPermissions(file, {}));
+        if (kind == Kind::Huge)
+            QVERIFY(QFile::resize(file, qint64(1) << 40));
+        const QByteArray before = snapshot(file);
+        const QStringList entries = entriesOf(own.path());
+        {
+            std::optional<ReadOnlyFolder> readOnly;
+            std::optional<WithoutPermissionOverride> withoutOverride;
+            if (kind == Kind::InReadOnlyFolder && !readOnly.emplace(own.path()).holds())
+                QSKIP("this file system cannot make a folder read-only for root");
+            if (kind == Kind::Unreadable && !withoutOverride.emplace().holds())
+                QSKIP("root's permission to read every file cannot be set aside here");
+            QCOMPARE(read(file, QStringLiteral("Server"), defaultServer), expectedRead);
+            QCOMPARE(write(file, QStringLiteral("Server"), QStringLiteral("new")), expectedWrite);
+        }
+        QCOMPARE(snapshot(file), expectedWrite == 1 ? expectedAfter : before);
+        // Neither a lock nor a half-written copy is left behind.
+        QCOMPARE(entriesOf(own.path()), entries);
+    }
+
+    void twoCopiesWritingAtOnceKeepEveryKey()
+    {
+        writeFile(path, "; kept comment\n[Settings]\nDatabase=kept\n");
+        constexpr int count = 300;
+        QProcess copies[2];
+        for (int i = 0; i < 2; ++i)
+            startCopy(copies[i], QStringLiteral("write"),
+                      {path, copyKeys[i], QString::number(count)});
+        int last[2] = {-1, -1};
+        while (!finished(copies[0]) || !finished(copies[1])) {
+            const QByteArray fault = faultIn(contentOf(path), last);
+            QVERIFY2(fault.isEmpty(), fault.constData());
+        }
+        for (QProcess& copy : copies) {
+            QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+            QVERIFY2(copy.exitCode() == 0, "a write failed");
+        }
+        const QByteArray fault = faultIn(contentOf(path), last);
+        QVERIFY2(fault.isEmpty(), fault.constData());
+        QCOMPARE(last[0], count - 1);
+        QCOMPARE(last[1], count - 1);
+    }
+
+    void aWriteWaitsForTheLockOnlySoLong()
+    {
+        const QByteArray old("[Settings]\nServer=old\n");
+        writeFile(path, old);
+        QProcess holder;
+        startCopy(holder, QStringLiteral("hold"), {path});
+        QVERIFY(holder.waitForReadyRead());
+        QCOMPARE(holder.readAll(), QByteArray("locked\n"));
+        QCOMPARE(write(path, QStringLiteral("Server"), QStringLiteral("new")), 0);
+        QCOMPARE(contentOf(path), old);
+
+        // A copy killed while it held the lock leaves the lock file, which the next write takes.
+        holder.kill();
+        QVERIFY(holder.waitForFinished());
+        QVERIFY(QFile::exists(path + QStringLiteral(".lock")));
+        QCOMPARE(write(path, QStringLiteral("Server"), QStringLiteral("new")), 1);
+        QCOMPARE(read(path, QStringLiteral("Server")), QStringLiteral("new"));
+        QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
     }
 
     void theFileIsNamedAfterTheExecutable()
@@ -200,6 +471,12 @@ int main(int argc, char** argv)
         fputs(settingsFilePath().toLocal8Bit().constData(), stdout);
         return 0;
     }
+    const QString copy = qEnvironmentVariable("SETTINGS_COPY");
+    const QStringList arguments = application.arguments();
+    if (copy == QStringLiteral("write") && arguments.size() == 4)
+        return writeMany(arguments[1], arguments[2], arguments[3].toInt());
+    if (copy == QStringLiteral("hold") && arguments.size() == 2)
+        return holdLock(arguments[1]);
     SettingsFileTest test;
     return QTest::qExec(&test, argc, argv);
 }
