@@ -7,6 +7,10 @@ cd "$(dirname "$0")/.."
 
 scripts/deps.sh demo
 scripts/build.sh
+# The demo runs on a private mapping of its own; for the user's real servers "SQL Server" is
+# FreeTDS, registered once, and a failure there does not stop the demo.
+odbcinst -q -d -n "SQL Server" >/dev/null 2>&1 || scripts/register-freetds.sh ||
+    echo "FreeTDS is not registered as \"SQL Server\" yet: see README.md" >&2
 
 demo=$PWD/.demo
 mkdir -p "$demo/odbc"
