@@ -3,6 +3,7 @@
 #include "db/Diagnostics.h"
 #include "db/Environment.h"
 #include "db/ResultCursor.h"
+#include "db/ServerAddress.h"
 
 #include <utility>
 
@@ -52,8 +53,9 @@ void Connection::Open()
               SQL_HANDLE_DBC, m_connection);
         // No completed-string buffer: the driver would copy the password into it.
         check(SQLDriverConnectW(m_connection, nullptr,
-                                const_cast<SQLWCHAR*>(odbcText(m_connectionString)), SQL_NTS,
-                                nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
+                                const_cast<SQLWCHAR*>(odbcText(
+                                    driverConnectionString(environment, m_connectionString))),
+                                SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
               SQL_HANDLE_DBC, m_connection);
     } catch (...) {
         freeConnectionHandle();

@@ -1,30 +1,46 @@
 #include "Listener.h"
 #include "db/Connection.h"
+#include "ui/login/ConnectionString.h"
 
 #include <QTest>
 
-// FreeTDS, the driver real SQL Server connections go through, registered as "SQL Server".
+// FreeTDS, the driver real SQL Server connections go through, registered as "SQL Server":
+// what a user sees when the server cannot be reached.
 class FreeTdsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void nothingListeningFailsWithFreeTdsOwnNumberAndText()
+    void unreachableServerFailsWithFreeTdsOwnNumberAndText_data()
     {
+        QTest::addColumn<QString>("server"); // %1: a closed loopback port
+        QTest::addColumn<QString>("text");
+
+        QTest::newRow("nothing listening")
+            << "127.0.0.1,%1"
+            << "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does "
+               "not exist";
+        QTest::newRow("host unknown") << "no-such-host.invalid"
+                                      << "[FreeTDS][SQL Server]Unknown host machine name.";
+    }
+
+    void unreachableServerFailsWithFreeTdsOwnNumberAndText()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, text);
         Listener closed(Listener::Mode::Closed);
+        const QString password = QStringLiteral("secret");
         db::Connection connection;
         connection.setConnectionString(
-            QStringLiteral("DRIVER={SQL Server};SERVER=127.0.0.1;Port=%1;TDS_Version=7.4;"
-                           "UID=sa;PWD=secret;DATABASE=master")
-                .arg(closed.port()));
+            connectionString(server.replace(QStringLiteral("%1"), QString::number(closed.port())),
+                             QStringLiteral("sa"), password, QStringLiteral("master")));
         try {
             connection.Open();
-            QFAIL("opened a connection to a port where nothing listens");
+            QFAIL("opened a connection to a server that cannot be reached");
         } catch (const db::Error& error) {
-            QVERIFY2(error.description().contains(QStringLiteral("FreeTDS")),
+            QCOMPARE(error.number(), 20009);
+            QVERIFY2(error.description().split(u'\n').contains(text),
                      qPrintable(error.description()));
-            QVERIFY2(error.number() != 0 && error.number() != db::NoDiagnostics,
-                     qPrintable(QString::number(error.number())));
-            QVERIFY(!error.description().contains(QStringLiteral("secret")));
+            QVERIFY(!error.description().contains(password));
         }
         QCOMPARE(connection.State(), 0);
     }

@@ -1,0 +1,146 @@
+#include "Loopback.h"
+#include "db/Connection.h"
+#include "db/ServerAddress.h"
+#include "ui/login/ConnectionString.h"
+
+#include <QTest>
+#include <optional>
+
+namespace {
+
+// The login dialog's string; the braces its password needs must reach the driver as built.
+QString loginString(const QString& server)
+{
+    return connectionString(server, QStringLiteral("sa"), QStringLiteral("p;a}s"),
+                            QStringLiteral("master"));
+}
+
+// The value of a PRELOGIN packet's option, or -1 when the packet has none.
+int preloginOption(const QByteArray& packet, char token)
+{
+    const auto byte = [&packet](qsizetype at) { return quint8(packet.at(at)); };
+    constexpr qsizetype header = 8;
+    for (qsizetype at = header; at + 5 <= packet.size() && packet[at] != char(0xff); at += 5) {
+        const qsizetype offset = header + (byte(at + 1) << 8 | byte(at + 2));
+        if (packet[at] == token && offset < packet.size())
+            return byte(offset);
+    }
+    return -1;
+}
+
+constexpr char preloginPacket = 0x12;
+constexpr char encryptionOption = 0x01;
+constexpr int encryptionOff = 0x00; // the client can encrypt and leaves it to the server
+
+} // namespace
+
+// The ways a server is written on Windows, each reaching FreeTDS, registered as "SQL Server",
+// with the host and port it names.
+class AddressesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void serverInFreeTdsTerms_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("forFreeTds");
+
+        QTest::newRow("(local)") << "(local)"
+                                 << "SERVER=127.0.0.1;Port=1433";
+        QTest::newRow(".") << "."
+                           << "SERVER=127.0.0.1;Port=1433";
+        QTest::newRow("host") << "db.example.com"
+                              << "SERVER=db.example.com;Port=1433";
+        QTest::newRow("IP address") << "192.0.2.10"
+                                    << "SERVER=192.0.2.10;Port=1433";
+        QTest::newRow("host,port") << "db, 1500"
+                                   << "SERVER=db;Port=1500";
+        QTest::newRow("tcp:host,port") << "TCP:db,1500"
+                                       << "SERVER=db;Port=1500";
+        QTest::newRow("host\\instance") << "db\\SALES"
+                                        << "SERVER=db\\SALES";
+        QTest::newRow(".\\instance") << ".\\SQLEXPRESS"
+                                     << "SERVER=127.0.0.1\\SQLEXPRESS";
+        QTest::newRow("host\\instance,port") << "db\\SALES,1500"
+                                             << "SERVER=db;Port=1500";
+    }
+
+    void serverInFreeTdsTerms()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, forFreeTds);
+        QCOMPARE(db::freeTdsConnectionString(loginString(server), {}),
+                 "DRIVER={SQL Server};" + forFreeTds + ";UID=sa;PWD={p;a}}s};DATABASE=master");
+    }
+
+    void entrySettingsAdded_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("added");
+
+        QTest::newRow("none given") << ""
+                                    << ";TDS_Version=auto;ClientCharset=UTF-8;Encryption=request";
+        QTest::newRow("one given") << ";tds_version=7.2"
+                                   << ";tds_version=7.2;ClientCharset=UTF-8;Encryption=request";
+    }
+
+    void entrySettingsAdded()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, added);
+        const QStringList entry{"Description=FreeTDS", "Driver=/usr/lib/odbc/libtdsodbc.so",
+                                "TDS_Version=auto",    "ClientCharset = UTF-8",
+                                "Encryption=request",  "UsageCount=1"};
+        QCOMPARE(db::freeTdsConnectionString(loginString(QStringLiteral("db,1500")) + given, entry),
+                 "DRIVER={SQL Server};SERVER=db;Port=1500;UID=sa;PWD={p;a}}s};DATABASE=master" +
+                     added);
+    }
+
+    void reachesHostAndPort_data()
+    {
+        QTest::addColumn<QString>("server"); // %1: the port of the test's own
+        QTest::addColumn<int>("fixedPort");  // 0: the test's own port
+        QTest::addColumn<QByteArray>("instance");
+
+        QTest::newRow("(local)") << "(local)" << 1433 << QByteArray();
+        QTest::newRow(".") << "." << 1433 << QByteArray();
+        QTest::newRow("host") << "localhost" << 1433 << QByteArray();
+        QTest::newRow("IP address") << "127.0.0.1" << 1433 << QByteArray();
+        QTest::newRow("host,port") << "localhost,%1" << 0 << QByteArray();
+        QTest::newRow("IP address,port") << "127.0.0.1,%1" << 0 << QByteArray();
+        QTest::newRow("tcp:host,port") << "tcp:localhost,%1" << 0 << QByteArray();
+        QTest::newRow("IP address\\instance") << "127.0.0.1\\SARVELO" << 0 << QByteArray("SARVELO");
+        QTest::newRow(".\\instance") << ".\\SQLEXPRESS" << 0 << QByteArray("SQLEXPRESS");
+    }
+
+    void reachesHostAndPort()
+    {
+        QFETCH(QString, server);
+        QFETCH(int, fixedPort);
+        QFETCH(QByteArray, instance);
+        TcpRecorder recorder{quint16(fixedPort)};
+        if (!recorder.isListening())
+            QSKIP(qPrintable(QStringLiteral("127.0.0.1:%1 is taken").arg(fixedPort)));
+        std::optional<Browser> browser;
+        if (!instance.isEmpty() && !browser.emplace(recorder.port()).isListening())
+            QSKIP("127.0.0.1:1434 is taken or needs root");
+
+        db::Connection connection;
+        connection.setConnectionString(
+            loginString(server.replace(QStringLiteral("%1"), QString::number(recorder.port()))));
+        // The recorder closes every connection: FreeTDS's login cannot succeed.
+        QVERIFY_THROWS_EXCEPTION(db::Error, connection.Open());
+
+        if (browser)
+            QCOMPARE(browser->instanceAsked(), instance);
+        const QByteArray packet = recorder.firstPacket();
+        QVERIFY2(!packet.isEmpty(), "FreeTDS did not connect to the port");
+        // A TDS 7.1+ client, as the automatic protocol version starts, with encryption left to
+        // the server.
+        QCOMPARE(packet.at(0), preloginPacket);
+        QCOMPARE(preloginOption(packet, encryptionOption), encryptionOff);
+    }
+};
+
+QTEST_GUILESS_MAIN(AddressesTest)
+#include "tst_addresses.moc"
