@@ -72,7 +72,8 @@ ProfileFile::ProfileFile(const QByteArray& content)
     for (qsizetype start = 0; start < content.size();) {
         const qsizetype newline = content.indexOf('\n', start);
         const qsizetype end = newline < 0 ? content.size() : newline;
-        const bool crlf = end > start && content[end - 1] == '\r';
+        // A last line without a line break keeps a CR it ends in: no CRLF, just a byte of the line.
+        const bool crlf = newline >= 0 && end > start && content[end - 1] == '\r';
         Line line{content.mid(start, end - start - (crlf ? 1 : 0)),
                   newline < 0 ? QByteArray() : QByteArray(crlf ? "\r\n" : "\n")};
         m_lines.push_back(std::move(line));
@@ -118,7 +119,10 @@ bool ProfileFile::setValue(const QByteArray& section, const QByteArray& key,
     for (const QByteArray* text : {&section, &key, &value})
         if (text->contains('\n') || text->contains('\r'))
             return false;
-    if (section.contains(']') || key.contains('=') || key.trimmed().isEmpty())
+    // The reader takes the blanks around names away and a line starting with "[" for a section,
+    // so such names could never be found again.
+    if (section.contains(']') || section.trimmed() != section || key.contains('=') ||
+        key.trimmed() != key || key.isEmpty() || key.startsWith('['))
         return false;
 
     Line line{key + '=' + quotedIfNeeded(value), m_lineBreak};

@@ -15,7 +15,8 @@ public:
 
     std::optional<QByteArray> value(const QByteArray& section, const QByteArray& key) const;
     // Replaces the key's line where it stands, or adds the key at the end of its section, and
-    // the section at the end of the file. A value with a line break cannot be stored.
+    // the section at the end of the file. A value with a line break cannot be stored, nor a name
+    // the reader would not find again.
     bool setValue(const QByteArray& section, const QByteArray& key, const QByteArray& value);
     QByteArray content() const;
 

@@ -282,16 +282,29 @@ private slots:
         QCOMPARE(read(path, QStringLiteral("Server")), QString(254, u'a'));
     }
 
+    void aWriteChangesOnlyItsKeysLine_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("CRLF") << QByteArray("; kept comment\r\n[Other]\r\nServer=other\r\n\r\n"
+                                            "[SETTINGS]\r\n  server = old  \r\nDatabase=db\r\n\r\n"
+                                            "[Last]\r\nx=1")
+                              << QByteArray(
+                                     "; kept comment\r\n[Other]\r\nServer=other\r\n\r\n"
+                                     "[SETTINGS]\r\nServer=new\r\nDatabase=db\r\nUsername=me\r\n"
+                                     "\r\n[Last]\r\nx=1");
+        QTest::newRow("last line ends in a lone CR")
+            << QByteArray("[Settings]\nServer=old\n[Last]\nx=1\r")
+            << QByteArray("[Settings]\nServer=new\nUsername=me\n[Last]\nx=1\r");
+    }
     void aWriteChangesOnlyItsKeysLine()
     {
-        writeFile(path, "; kept comment\r\n[Other]\r\nServer=other\r\n\r\n[SETTINGS]\r\n"
-                        "  server = old  \r\nDatabase=db\r\n\r\n[Last]\r\nx=1");
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, expected);
+        writeFile(path, content);
         QCOMPARE(write(path, QStringLiteral("Server"), QStringLiteral("new")), 1);
         QCOMPARE(write(path, QStringLiteral("Username"), QStringLiteral("me")), 1);
-        QCOMPARE(contentOf(path),
-                 QByteArray("; kept comment\r\n[Other]\r\nServer=other\r\n\r\n[SETTINGS]\r\n"
-                            "Server=new\r\nDatabase=db\r\nUsername=me\r\n\r\n[Last]\r\nx=1"));
-        QCOMPARE(read(path, QStringLiteral("DATABASE")), QStringLiteral("db"));
+        QCOMPARE(contentOf(path), expected);
     }
 
     void aMissingFileAndSectionAreCreated()
@@ -304,12 +317,40 @@ private slots:
         QCOMPARE(contentOf(path), QByteArray("[Settings]\nServer=s\n"));
     }
 
-    void aLineBreakIsNeverWritten()
+    void whatTheReaderWouldMisreadIsNeverWritten_data()
     {
-        writeFile(path, "[Settings]\nServer=before\n");
-        QCOMPARE(write(path, QStringLiteral("Server"), QStringLiteral("a\nDatabase=b")), 0);
-        QCOMPARE(write(path, QStringLiteral("Server"), QStringLiteral("a\rb")), 0);
-        QCOMPARE(contentOf(path), QByteArray("[Settings]\nServer=before\n"));
+        QTest::addColumn<QByteArray>("sectionName");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("line break in the value")
+            << QByteArray("Settings") << QByteArray("Server") << QByteArray("a\nDatabase=b");
+        QTest::newRow("carriage return in the value")
+            << QByteArray("Settings") << QByteArray("Server") << QByteArray("a\rb");
+        QTest::newRow("line break in the key")
+            << QByteArray("Settings") << QByteArray("Ser\nver") << QByteArray("x");
+        QTest::newRow("line break in the section")
+            << QByteArray("Set\ntings") << QByteArray("Server") << QByteArray("x");
+        QTest::newRow("= in the key")
+            << QByteArray("Settings") << QByteArray("a=b") << QByteArray("x");
+        QTest::newRow("blank key") << QByteArray("Settings") << QByteArray(" ") << QByteArray("x");
+        QTest::newRow("key with outer blanks")
+            << QByteArray("Settings") << QByteArray(" Server") << QByteArray("x");
+        QTest::newRow("key that reads as a section")
+            << QByteArray("Settings") << QByteArray("[Server") << QByteArray("x");
+        QTest::newRow("] in the section")
+            << QByteArray("Set]tings") << QByteArray("Server") << QByteArray("x");
+        QTest::newRow("section with outer blanks")
+            << QByteArray("Settings\t") << QByteArray("Server") << QByteArray("x");
+    }
+    void whatTheReaderWouldMisreadIsNeverWritten()
+    {
+        QFETCH(QByteArray, sectionName);
+        QFETCH(QByteArray, key);
+        QFETCH(QByteArray, value);
+        const QByteArray old("[Settings]\nServer=before\n");
+        writeFile(path, old);
+        QCOMPARE(WritePrivateProfileStringA(sectionName, key, value, QFile::encodeName(path)), 0);
+        QCOMPARE(contentOf(path), old);
     }
 
     void badFilesReadSensiblyAndAreNeverDestroyed_data()
