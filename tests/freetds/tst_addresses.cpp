@@ -128,8 +128,17 @@ private slots:
         db::Connection connection;
         connection.setConnectionString(
             loginString(server.replace(QStringLiteral("%1"), QString::number(recorder.port()))));
-        // The recorder closes every connection: FreeTDS's login cannot succeed.
-        QVERIFY_THROWS_EXCEPTION(db::Error, connection.Open());
+        try {
+            connection.Open();
+            QFAIL("logged in to a port that closes every connection");
+        } catch (const db::Error& error) {
+            // The message of a server that drops the connection: the first record, FreeTDS's
+            // "Unable to connect to data source", has no native number.
+            QCOMPARE(error.number(), 0);
+            QVERIFY2(error.description().split(u'\n').contains(
+                         QStringLiteral("[FreeTDS][SQL Server]Adaptive Server connection failed")),
+                     qPrintable(error.description()));
+        }
 
         if (browser)
             QCOMPARE(browser->instanceAsked(), instance);
