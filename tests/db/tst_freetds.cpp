@@ -19,7 +19,8 @@ private slots:
             << "127.0.0.1,%1"
             << "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does "
                "not exist";
-        QTest::newRow("host unknown") << "no-such-host.invalid"
+        // An empty label fails to resolve without a query leaving the machine.
+        QTest::newRow("host unknown") << "no-such-host..invalid"
                                       << "[FreeTDS][SQL Server]Unknown host machine name.";
     }
 
