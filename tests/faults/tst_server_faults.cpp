@@ -1,0 +1,192 @@
+#include "Listener.h"
+#include "OwnServer.h"
+#include "QueryWindow.h"
+#include "app/Failure.h"
+#include "app/Forms.h"
+#include "app/Module1.h"
+#include "db/Connection.h"
+#include "ui/login/LoginForm.h"
+#include "ui/query/MainForm.h"
+#include "ui/query/ResultList.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace QueryWindow;
+
+namespace {
+
+const QString connectFailed = QStringLiteral("Failed to connect to SQL server.");
+const QString executeFailed = QStringLiteral("Failed to execute SQL query.");
+
+// What the login dialog leaves behind: the connection string on the shared connection, proven
+// by one open and close.
+bool signIn(const OwnServer& server)
+{
+    try {
+        Module1::cnSQL().setConnectionString(server.connectionString());
+        Module1::cnSQL().Open();
+        Module1::cnSQL().Close();
+        return true;
+    } catch (const db::Error& error) {
+        qWarning("%s", error.what());
+        return false;
+    }
+}
+
+// The sessions the test user has open on the server.
+QString sessions(OwnServer& server)
+{
+    return server.superuser(
+        QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = '%1'")
+            .arg(server.user()));
+}
+
+void expectAtRest()
+{
+    QVERIFY(list().isVisible());
+    QCOMPARE(form().cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(Module1::cnSQL().State(), 0);
+}
+
+} // namespace
+
+// The server goes away at the worst moments. psqlODBC reads rows through a server cursor, ten
+// at a time, so a fill in progress still needs the server.
+class ServerFaultsTest : public QObject {
+    Q_OBJECT
+
+    OwnServer server;
+
+private slots:
+    void initTestCase()
+    {
+        form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form()));
+    }
+
+    void init() { QVERIFY(signIn(server)); }
+
+    void aServerStoppedDuringAFillEndsItQuietlyWithTheRowsReadSoFar()
+    {
+        constexpr int rows = 100'000;
+        constexpr int stopAt = 2'500;
+        int yields = 0;
+        QTimer eachYield;
+        eachYield.setInterval(0);
+        connect(&eachYield, &QTimer::timeout, [&] {
+            if (++yields < stopAt)
+                return;
+            eachYield.stop();
+            server.stop();
+        });
+        eachYield.start();
+        const Modal::Message message =
+            run(QStringLiteral("SELECT n FROM generate_series(1, %1) AS n").arg(rows));
+
+        QVERIFY2(!message.shown, qPrintable(message.text));
+        QCOMPARE(yields, stopAt);
+        const int kept = rowCount();
+        QVERIFY2(kept >= stopAt && kept < rows, qPrintable(QString::number(kept)));
+        for (int row = 0; row < kept; ++row)
+            QCOMPARE(cell(row, 0), QString::number(row + 1));
+        expectAtRest();
+
+        // The program goes on working while the server is down, and again once it is back.
+        form().mnuFileClear_Click();
+        QCOMPARE(statementBox().text(), QString());
+        QVERIFY(run(QStringLiteral("SELECT 1")).text.startsWith(connectFailed));
+        QCOMPARE(rowCount(), kept);
+        server.start();
+        const Modal::Message after = run(QStringLiteral("SELECT 'back' AS b"));
+        QVERIFY2(!after.shown, qPrintable(after.text));
+        QCOMPARE(headers(), QStringList{"b"});
+        QCOMPARE(line(0), QStringList{"back"});
+        expectAtRest();
+    }
+
+    void aServerStoppedBetweenSignInAndRunFailsTheRunToConnect()
+    {
+        run(QStringLiteral("SELECT 'kept' AS k"));
+        server.stop();
+        const Modal::Message message = run(QStringLiteral("SELECT 1"));
+        db::Connection probe;
+        probe.setConnectionString(server.connectionString());
+        QString expected;
+        try {
+            probe.Open();
+        } catch (...) {
+            expected = failureMessage(connectFailed, currentFailure());
+        }
+        server.start();
+        QCOMPARE(message.icon, int(QMessageBox::Critical));
+        QVERIFY(expected.startsWith(connectFailed));
+        QCOMPARE(message.text, expected);
+        QCOMPARE(line(0), QStringList{"kept"});
+        expectAtRest();
+
+        const Modal::Message after = run(QStringLiteral("SELECT 'again' AS a"));
+        QVERIFY2(!after.shown, qPrintable(after.text));
+        QCOMPARE(line(0), QStringList{"again"});
+    }
+
+    // The sign-in runs synchronously: the window cannot repaint until the driver gives up.
+    void aServerThatNeverAnswersFailsTheSignInWithinTheLoginTimeout()
+    {
+        Listener silent(Listener::Mode::Silent);
+        const QByteArray port = qgetenv("PGPORT");
+        qputenv("PGPORT", QByteArray::number(silent.port()));
+        Modal::Message message;
+        qint64 waited = -1;
+        Modal::whenShown(QStringLiteral("LoginForm"), [&](QWidget& dialog) {
+            dialog.findChild<QLineEdit*>(QStringLiteral("txtServer"))->setText("127.0.0.1");
+            dialog.findChild<QLineEdit*>(QStringLiteral("txtDatabase"))->setText(server.database());
+            dialog.findChild<QLineEdit*>(QStringLiteral("txtUser"))->setText(server.user());
+            dialog.findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(server.password());
+            Modal::acceptMessage(message);
+            QElapsedTimer clock;
+            clock.start();
+            dialog.findChild<QPushButton*>(QStringLiteral("cmdConnect"))->click();
+            waited = clock.elapsed();
+            dialog.close();
+        });
+        form().mnuFileConnect_Click();
+        Modal::disarm();
+        qputenv("PGPORT", port);
+
+        QCOMPARE(message.icon, int(QMessageBox::Critical));
+        QVERIFY2(message.text.startsWith(connectFailed + QStringLiteral("\r\n\r\n")),
+                 qPrintable(message.text));
+        QVERIFY2(message.text.contains(QStringLiteral("timeout expired")),
+                 qPrintable(message.text));
+        const qint64 limit =
+            std::chrono::milliseconds(db::Connection::loginTimeout).count() + 5'000;
+        QVERIFY2(waited >= 0 && waited < limit, qPrintable(QString::number(waited)));
+        QCOMPARE(Module1::cnSQL().State(), 0);
+    }
+
+    void aStatementLongerThanTheQueryTimeoutFailsToExecute()
+    {
+        run(QStringLiteral("SELECT 'kept' AS k"));
+        Module1::cnSQL().Open();
+        QCOMPARE(sessions(server), QStringLiteral("1"));
+        Module1::cnSQL().Close();
+        const Modal::Message message = run(QStringLiteral("SELECT pg_sleep(40)"));
+        QCOMPARE(message.icon, int(QMessageBox::Critical));
+        QVERIFY2(message.text.startsWith(executeFailed + QStringLiteral("\r\n\r\n")),
+                 qPrintable(message.text));
+        QVERIFY2(
+            message.text.contains(QStringLiteral("canceling statement due to statement timeout")),
+            qPrintable(message.text));
+        QCOMPARE(line(0), QStringList{"kept"});
+        expectAtRest();
+        QTRY_COMPARE(sessions(server), QStringLiteral("0"));
+    }
+};
+
+QTEST_MAIN(ServerFaultsTest)
+#include "tst_server_faults.moc"
