@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -87,6 +88,9 @@ MainForm::MainForm()
     txtQuery->setObjectName(QStringLiteral("txtQuery"));
     txtQuery->setFont(tahoma(9.75));
     txtQuery->setGeometry(8, 104, 825, 33);
+    // A line edit cuts its text at 32,767 characters unless told otherwise; a statement is run
+    // whole, however long.
+    txtQuery->setMaxLength(std::numeric_limits<int>::max());
 
     lvResult = new ResultList(client);
     lvResult->setObjectName(QStringLiteral("lvResult"));
