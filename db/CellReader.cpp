@@ -112,6 +112,16 @@ bool isFixed(Value::Kind kind)
     return fixedWidth(kind) > 0;
 }
 
+// A driver may hand over a date or time that does not exist, such as PostgreSQL's 24:00:00;
+// that cell cannot be shown, and only that cell.
+template <typename T> T existing(T moment)
+{
+    if (!moment.isValid())
+        throw Error(NoDiagnostics, QStringLiteral("The driver gave a date or time that does not "
+                                                  "exist."));
+    return moment;
+}
+
 // The value of a fixed-size cell; the data need not be aligned.
 Value fixedValue(Value::Kind kind, const char* data)
 {
@@ -125,13 +135,14 @@ Value fixedValue(Value::Kind kind, const char* data)
     case Value::Kind::Floating:
         return Value::floating(cell.floating);
     case Value::Kind::Date:
-        return Value::date(QDate(cell.date.year, cell.date.month, cell.date.day));
+        return Value::date(existing(QDate(cell.date.year, cell.date.month, cell.date.day)));
     case Value::Kind::Time:
-        return Value::time(QTime(cell.time.hour, cell.time.minute, cell.time.second));
+        return Value::time(existing(QTime(cell.time.hour, cell.time.minute, cell.time.second)));
     case Value::Kind::Timestamp:
-        return Value::timestamp({QDate(cell.stamp.year, cell.stamp.month, cell.stamp.day),
-                                 QTime(cell.stamp.hour, cell.stamp.minute, cell.stamp.second),
-                                 cell.stamp.fraction});
+        return Value::timestamp(
+            {existing(QDate(cell.stamp.year, cell.stamp.month, cell.stamp.day)),
+             existing(QTime(cell.stamp.hour, cell.stamp.minute, cell.stamp.second)),
+             cell.stamp.fraction});
     case Value::Kind::Guid: {
         const SQLGUID& guid = cell.guid;
         return Value::guid(QUuid(guid.Data1, guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],

@@ -70,11 +70,12 @@ void RowBlock::read(std::vector<std::variant<Value, Error>>& cells) const
     const bool rowFailed = m_status[m_current] == SQL_ROW_ERROR;
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const BoundColumn& bound = m_columns[i];
-        std::optional<Value> value;
-        if (!rowFailed)
-            value = boundCell(bound.binding, bound.data.data() + m_current * bound.binding.width,
-                              bound.indicators[m_current]);
         try {
+            std::optional<Value> value;
+            if (!rowFailed)
+                value =
+                    boundCell(bound.binding, bound.data.data() + m_current * bound.binding.width,
+                              bound.indicators[m_current]);
             cells.emplace_back(value ? std::move(*value) : readPositioned(i));
         } catch (const Error& failure) {
             cells.emplace_back(failure);
