@@ -83,7 +83,11 @@ quint32 GetPrivateProfileStringA(const char* section, const char* key, const cha
     std::optional<QByteArray> stored;
     if (content)
         stored = ProfileFile(*content).value(section, key);
-    const QByteArray value = stored ? *stored : QByteArray(defaultValue);
+    // The buffer goes back as a C string: a value holding a NUL byte ends there, and so does the
+    // count.
+    QByteArray value = stored ? *stored : QByteArray(defaultValue);
+    if (const qsizetype nul = value.indexOf('\0'); nul >= 0)
+        value.truncate(nul);
 
     const qsizetype count = wholeCharacters(value, qsizetype(size) - 1);
     std::memcpy(buffer, value.constData(), size_t(count));

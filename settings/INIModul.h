@@ -14,8 +14,8 @@ QString GetIniValue(const QString& section, const QString& key, const QString& d
                     const QString& path, qint16 size);
 
 // The private-profile contract over 8-bit text, the same on every platform. Places at most
-// size - 1 bytes and a terminator into the buffer and returns how many it placed. A file that
-// cannot be read, or is larger than 64 MiB, gives the default.
+// size - 1 bytes and a terminator into the buffer and returns how many it placed; a value ends at
+// a NUL byte. A file that cannot be read, or is larger than 64 MiB, gives the default.
 quint32 GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
                                  char* buffer, quint32 size, const char* path);
 

@@ -380,6 +380,10 @@ private slots:
             << Kind::File << QByteArray("Server=orphan\nDatabase=db") << defaultServer << 1
             << QByteArray("Server=orphan\nDatabase=db\n[Settings]\n"
                           "Server=new\n");
+        // The value is read as the C string it is handed back as, which ends at the NUL.
+        QTest::newRow("NUL in the value")
+            << Kind::File << QByteArrayLiteral("[Settings]\nServer=a\0b\n") << QStringLiteral("a")
+            << 1 << QByteArray("[Settings]\nServer=new\n");
         QTest::newRow("repeated key")
             << Kind::File << QByteArray("[Settings]\nServer=first\nSERVER=second\n")
             << QStringLiteral("first") << 1
