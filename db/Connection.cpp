@@ -45,6 +45,10 @@ void Connection::Open()
 {
     if (isOpen())
         throw Error::objectOpen();
+    // The driver takes the string up to its first NUL: a field holding one would drop every
+    // attribute after it.
+    if (m_connectionString.contains(QChar(0)))
+        throw Error::nulInConnectionString();
     const SQLHENV environment = odbcEnvironment();
     check(SQLAllocHandle(SQL_HANDLE_DBC, environment, &m_connection), SQL_HANDLE_ENV, environment);
     try {

@@ -37,4 +37,10 @@ Error Error::connectionClosed()
                                              "context.")};
 }
 
+Error Error::nulInConnectionString()
+{
+    return {InvalidArgument, QStringLiteral("The connection string holds a NUL character, which "
+                                            "would cut it short on its way to the driver.")};
+}
+
 } // namespace db

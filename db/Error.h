@@ -14,6 +14,7 @@ enum ErrorNumber : qint32 {
     ItemNotFound = -2146825023,     // 0x800A0CC1
     NoCurrentRow = -2146825267,     // 0x800A0BCD
     ConnectionClosed = -2146824579, // 0x800A0E7D
+    InvalidArgument = -2147024809,  // 0x80070057
     NoDiagnostics = -2147467259,    // 0x80004005
 };
 
@@ -30,6 +31,7 @@ public:
     static Error itemNotFound();
     static Error noCurrentRow();
     static Error connectionClosed();
+    static Error nulInConnectionString();
 
 private:
     qint32 m_number;

@@ -87,6 +87,16 @@ private slots:
         QVERIFY(!error.description().contains(QStringLiteral("not it")));
     }
 
+    void aNulInAFieldIsRefusedRatherThanCuttingTheStringShort()
+    {
+        connection.Close();
+        connection.setConnectionString(
+            connectionString(QStringLiteral("127.0.0.1"), TestServer::user() + QChar(0) + u'x',
+                             TestServer::password(), TestServer::database()));
+        QCOMPARE(failureOf([&] { connection.Open(); }).number(), db::InvalidArgument);
+        QCOMPARE(connection.State(), 0);
+    }
+
     void aServerThatNeverAnswersFailsWithinTheLoginTimeout()
     {
         connection.Close();
