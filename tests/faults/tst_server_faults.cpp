@@ -1,18 +1,16 @@
 #include "Listener.h"
+#include "LoginDialog.h"
 #include "OwnServer.h"
 #include "QueryWindow.h"
 #include "app/Failure.h"
-#include "app/Forms.h"
 #include "app/Module1.h"
 #include "db/Connection.h"
-#include "ui/login/LoginForm.h"
 #include "ui/query/MainForm.h"
 #include "ui/query/ResultList.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -134,28 +132,18 @@ private slots:
         QCOMPARE(line(0), QStringList{"again"});
     }
 
-    // The sign-in runs synchronously: the window cannot repaint until the driver gives up.
+    // The sign-in runs synchronously: neither window repaints until the driver gives up, and
+    // the first paint comes with the failure message.
     void aServerThatNeverAnswersFailsTheSignInWithinTheLoginTimeout()
     {
         Listener silent(Listener::Mode::Silent);
         const QByteArray port = qgetenv("PGPORT");
         qputenv("PGPORT", QByteArray::number(silent.port()));
-        Modal::Message message;
-        qint64 waited = -1;
-        Modal::whenShown(QStringLiteral("LoginForm"), [&](QWidget& dialog) {
-            dialog.findChild<QLineEdit*>(QStringLiteral("txtServer"))->setText("127.0.0.1");
-            dialog.findChild<QLineEdit*>(QStringLiteral("txtDatabase"))->setText(server.database());
-            dialog.findChild<QLineEdit*>(QStringLiteral("txtUser"))->setText(server.user());
-            dialog.findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(server.password());
-            Modal::acceptMessage(message);
-            QElapsedTimer clock;
-            clock.start();
-            dialog.findChild<QPushButton*>(QStringLiteral("cmdConnect"))->click();
-            waited = clock.elapsed();
-            dialog.close();
-        });
-        form().mnuFileConnect_Click();
-        Modal::disarm();
+        QElapsedTimer clock;
+        clock.start();
+        const Modal::Message message = LoginDialog::signIn(
+            QStringLiteral("127.0.0.1"), server.database(), server.user(), server.password());
+        const qint64 waited = clock.elapsed();
         qputenv("PGPORT", port);
 
         QCOMPARE(message.icon, int(QMessageBox::Critical));
@@ -165,7 +153,7 @@ private slots:
                  qPrintable(message.text));
         const qint64 limit =
             std::chrono::milliseconds(db::Connection::loginTimeout).count() + 5'000;
-        QVERIFY2(waited >= 0 && waited < limit, qPrintable(QString::number(waited)));
+        QVERIFY2(waited < limit, qPrintable(QString::number(waited)));
         QCOMPARE(Module1::cnSQL().State(), 0);
     }
 
