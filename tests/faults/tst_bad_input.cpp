@@ -228,6 +228,49 @@ private slots:
         expectList(headers, lines);
         QCOMPARE(Module1::cnSQL().State(), 0);
     }
+
+    // Values psqlODBC hands over as ordinary ones, with no sign that they are not: the program
+    // cannot tell them from real ones. The right text, or an empty cell, is all that may show.
+    void valuesTheDriverGetsWrong_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("acceptable");
+        QTest::addColumn<QString>("fault");
+        const QString era = QStringLiteral("psqlODBC drops the era of a date: 4713 BC comes as AD");
+        const QString today =
+            QStringLiteral("psqlODBC gives today's date, or its day and month, for a date it "
+                           "cannot parse");
+        const QString standIn = QStringLiteral("psqlODBC stands 9999-12-31 23:59:59 and "
+                                               "-9999-01-01 in for the infinities");
+        QTest::newRow("date BC") << "'4713-01-01 BC'::date" << QStringList{"01.01.-4713", ""}
+                                 << era;
+        QTest::newRow("date after 9999")
+            << "'10000-01-01'::date" << QStringList{"01.01.10000", ""} << today;
+        QTest::newRow("date infinity")
+            << "'infinity'::date" << QStringList{"infinity", ""} << today;
+        QTest::newRow("date -infinity")
+            << "'-infinity'::date" << QStringList{"-infinity", ""} << today;
+        QTest::newRow("timestamp after 9999") << "'294276-12-31 23:59:59'::timestamp"
+                                              << QStringList{"31.12.294276 23:59:59", ""} << today;
+        QTest::newRow("timestamp infinity")
+            << "'infinity'::timestamp" << QStringList{"infinity", ""} << standIn;
+        QTest::newRow("timestamp -infinity")
+            << "'-infinity'::timestamp" << QStringList{"-infinity", ""} << standIn;
+        QTest::newRow("money at its limit")
+            << "'-92233720368547758.08'::money" << QStringList{"-92233720368547758,08", ""}
+            << QStringLiteral("psqlODBC reports money as a float, which keeps 17 digits");
+    }
+    void valuesTheDriverGetsWrong()
+    {
+        QFETCH(QString, value);
+        QFETCH(QStringList, acceptable);
+        QFETCH(QString, fault);
+        const Modal::Message message = run(QStringLiteral("SELECT %1 AS v").arg(value));
+        QVERIFY2(!message.shown, qPrintable(message.text));
+        QCOMPARE(rowCount(), 1);
+        QEXPECT_FAIL("", qPrintable(fault), Continue);
+        QVERIFY2(acceptable.contains(cell(0, 0)), qPrintable(cell(0, 0)));
+    }
 };
 
 QTEST_MAIN(BadInputTest)
