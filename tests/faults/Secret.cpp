@@ -2,12 +2,9 @@
 
 #include "ui/login/ConnectionString.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
-#include <QSet>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -49,25 +46,18 @@ bool isIn(const QByteArray& bytes)
     return false;
 }
 
-QStringList filesHolding(const QStringList& folders, const QDateTime& since)
+QStringList filesHolding(const QStringList& folders, QStringList files)
 {
-    // The test's own executable holds the password as the test wrote it.
-    const QString executable =
-        QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
-    QSet<QString> looked;
-    QStringList holding;
     for (const QString& folder : folders) {
-        QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QFileInfo file(files.next());
-            const QString path = file.canonicalFilePath();
-            if (file.lastModified() < since || path == executable || looked.contains(path))
-                continue;
-            looked.insert(path);
-            QFile content(path);
-            if (content.open(QIODevice::ReadOnly) && isIn(content.readAll()))
-                holding << path;
-        }
+        QDirIterator below(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (below.hasNext())
+            files << below.next();
+    }
+    QStringList holding;
+    for (const QString& path : files) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && isIn(file.readAll()))
+            holding << path;
     }
     return holding;
 }

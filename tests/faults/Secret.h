@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -19,8 +18,8 @@ bool isIn(const QString& text);
 // The same for bytes in UTF-8, UTF-16 or Latin-1.
 bool isIn(const QByteArray& bytes);
 
-// The files below the folders written since the moment that hold the password.
-QStringList filesHolding(const QStringList& folders, const QDateTime& since);
+// Of the files below the folders and the files given, those that hold the password.
+QStringList filesHolding(const QStringList& folders, QStringList files);
 
 // True when this process's command line or environment holds the password.
 bool inThisProcess();

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,7 +24,6 @@ using namespace QueryWindow;
 class SecretsTest : public QObject {
     Q_OBJECT
 
-    QDateTime started = QDateTime::currentDateTime().addSecs(-1);
     QTemporaryDir home;
     QTemporaryDir temporary;
     OwnServer server;
@@ -109,14 +109,19 @@ private slots:
 
     void noFileHoldsIt()
     {
-        // The settings file was written, and is among the files looked at.
+        // Beside the executable the program writes its settings file and the files that go
+        // with it, a lock and a sibling for the rename; anything in the home and temporary
+        // folders is new.
+        const QFileInfo executable(QCoreApplication::applicationFilePath());
+        QStringList beside;
+        for (const QFileInfo& file : executable.dir().entryInfoList(
+                 {executable.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
+            beside << file.filePath();
+        QVERIFY(beside.contains(settings::settingsFilePath()));
         QFile settings(settings::settingsFilePath());
         QVERIFY(settings.open(QIODevice::ReadOnly));
         QVERIFY(settings.readAll().contains(server.user().toUtf8()));
-        const QStringList holding =
-            Secret::filesHolding({QCoreApplication::applicationDirPath(), QDir::currentPath(),
-                                  home.path(), temporary.path()},
-                                 started);
+        const QStringList holding = Secret::filesHolding({home.path(), temporary.path()}, beside);
         QVERIFY2(holding.isEmpty(), qPrintable(holding.join(u' ')));
     }
 
