@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <thread>
 
 using namespace QueryWindow;
 
@@ -69,8 +70,15 @@ private slots:
 
     void init() { QVERIFY(signIn(server)); }
 
+    void aServerStoppedDuringAFillEndsItQuietlyWithTheRowsReadSoFar_data()
+    {
+        QTest::addColumn<QString>("columns");
+        QTest::newRow("fetched in blocks") << "n";
+        QTest::newRow("read row by row") << "n, n::text AS t";
+    }
     void aServerStoppedDuringAFillEndsItQuietlyWithTheRowsReadSoFar()
     {
+        QFETCH(QString, columns);
         constexpr int rows = 100'000;
         constexpr int stopAt = 2'500;
         int yields = 0;
@@ -83,8 +91,8 @@ private slots:
             server.stop();
         });
         eachYield.start();
-        const Modal::Message message =
-            run(QStringLiteral("SELECT n FROM generate_series(1, %1) AS n").arg(rows));
+        const Modal::Message message = run(
+            QStringLiteral("SELECT %1 FROM generate_series(1, %2) AS n").arg(columns).arg(rows));
 
         QVERIFY2(!message.shown, qPrintable(message.text));
         QCOMPARE(yields, stopAt);
@@ -105,6 +113,28 @@ private slots:
         QCOMPARE(headers(), QStringList{"b"});
         QCOMPARE(line(0), QStringList{"back"});
         expectAtRest();
+    }
+
+    void aServerStoppedWhileAStatementRunsFailsTheRunToExecute()
+    {
+        run(QStringLiteral("SELECT 'kept' AS k"));
+        std::thread stopping([this] {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            server.stop();
+        });
+        const Modal::Message message = run(QStringLiteral("SELECT pg_sleep(10)"));
+        stopping.join();
+        server.start();
+        QCOMPARE(message.icon, int(QMessageBox::Critical));
+        QVERIFY2(message.text.startsWith(executeFailed + QStringLiteral("\r\n\r\n")),
+                 qPrintable(message.text));
+        QVERIFY2(message.text.contains(QStringLiteral("server closed the connection unexpectedly")),
+                 qPrintable(message.text));
+        QCOMPARE(line(0), QStringList{"kept"});
+        expectAtRest();
+        const Modal::Message after = run(QStringLiteral("SELECT 'again' AS a"));
+        QVERIFY2(!after.shown, qPrintable(after.text));
+        QCOMPARE(line(0), QStringList{"again"});
     }
 
     void aServerStoppedBetweenSignInAndRunFailsTheRunToConnect()
