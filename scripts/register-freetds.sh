@@ -71,7 +71,7 @@ fi
 entry="[SQL Server]
 Description = FreeTDS, for Microsoft SQL Server
 Driver = $driver
-TDS_Version = auto
+TDS_Version = 7.4
 ClientCharset = UTF-8
 Encryption = request"
 

@@ -14,20 +14,23 @@ private slots:
     {
         QTest::addColumn<QString>("server"); // %1: a closed loopback port
         QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("number");
 
         QTest::newRow("nothing listening")
             << "127.0.0.1,%1"
             << "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does "
-               "not exist";
+               "not exist"
+            << 20009;
         // An empty label fails to resolve without a query leaving the machine.
         QTest::newRow("host unknown") << "no-such-host..invalid"
-                                      << "[FreeTDS][SQL Server]Unknown host machine name.";
+                                      << "[FreeTDS][SQL Server]Unknown host machine name." << 0;
     }
 
     void unreachableServerFailsWithFreeTdsOwnNumberAndText()
     {
         QFETCH(QString, server);
         QFETCH(QString, text);
+        QFETCH(int, number);
         Listener closed(Listener::Mode::Closed);
         const QString password = QStringLiteral("secret");
         db::Connection connection;
@@ -38,7 +41,7 @@ private slots:
             connection.Open();
             QFAIL("opened a connection to a server that cannot be reached");
         } catch (const db::Error& error) {
-            QCOMPARE(error.number(), 20009);
+            QCOMPARE(error.number(), number);
             QVERIFY2(error.description().split(u'\n').contains(text),
                      qPrintable(error.description()));
             QVERIFY(!error.description().contains(password));

@@ -90,10 +90,6 @@ private slots:
         }
         const QByteArray output = child.readAllStandardOutput() + child.readAllStandardError();
         QVERIFY(!Secret::isIn(output));
-        QEXPECT_FAIL("",
-                     "FreeTDS 1.3.17 picking the protocol itself (TDS_Version = auto) arms no "
-                     "timer for its second, pre-7.0 login: it waits for ever (FreeTDS issue 733)",
-                     Abort);
         QVERIFY(finished);
         QVERIFY2(output.contains("Failed to connect to SQL server."), output.constData());
     }

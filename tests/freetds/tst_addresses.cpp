@@ -79,7 +79,7 @@ private slots:
         QTest::addColumn<QString>("added");
 
         QTest::newRow("none given") << ""
-                                    << ";TDS_Version=auto;ClientCharset=UTF-8;Encryption=request";
+                                    << ";TDS_Version=7.4;ClientCharset=UTF-8;Encryption=request";
         QTest::newRow("one given") << ";tds_version=7.2"
                                    << ";tds_version=7.2;ClientCharset=UTF-8;Encryption=request";
     }
@@ -89,7 +89,7 @@ private slots:
         QFETCH(QString, given);
         QFETCH(QString, added);
         const QStringList entry{"Description=FreeTDS", "Driver=/usr/lib/odbc/libtdsodbc.so",
-                                "TDS_Version=auto",    "ClientCharset = UTF-8",
+                                "TDS_Version=7.4",     "ClientCharset = UTF-8",
                                 "Encryption=request",  "UsageCount=1"};
         QCOMPARE(db::freeTdsConnectionString(loginString(QStringLiteral("db,1500")) + given, entry),
                  "DRIVER={SQL Server};SERVER=db;Port=1500;UID=sa;PWD={p;a}}s};DATABASE=master" +
@@ -144,8 +144,7 @@ private slots:
             QCOMPARE(browser->instanceAsked(), instance);
         const QByteArray packet = recorder.firstPacket();
         QVERIFY2(!packet.isEmpty(), "FreeTDS did not connect to the port");
-        // A TDS 7.1+ client, as the automatic protocol version starts, with encryption left to
-        // the server.
+        // A TDS 7.x client, with encryption left to the server.
         QCOMPARE(packet.at(0), preloginPacket);
         QCOMPARE(preloginOption(packet, encryptionOption), encryptionOff);
     }

@@ -116,6 +116,11 @@ private slots:
             QVERIFY(fields.database.isEmpty() && fields.user.isEmpty() &&
                     fields.password.isEmpty());
             QCOMPARE(box(dialog, "txtPassword")->echoMode(), QLineEdit::Password);
+            for (const char* name : {"txtServer", "txtDatabase", "txtUser", "txtPassword"}) {
+                box(dialog, name)->setText(QString(40'000, u'x'));
+                QCOMPARE(box(dialog, name)->text().size(), 40'000);
+                box(dialog, name)->setText(name == QLatin1String("txtServer") ? "(local)" : "");
+            }
             QCOMPARE(QApplication::focusWidget(), box(dialog, "txtServer"));
             QVERIFY(button(dialog, "cmdConnect")->isDefault());
             // Tab runs down the boxes, then Cancel, then Connect.

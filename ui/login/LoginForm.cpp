@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -42,6 +43,8 @@ QLineEdit* textBox(QWidget* parent, const char* name, QRect geometry)
     auto* box = new QLineEdit(parent);
     box->setObjectName(QLatin1String(name));
     box->setGeometry(geometry);
+    // A line edit stops at 32,767 characters unless told otherwise; these boxes set no limit.
+    box->setMaxLength(std::numeric_limits<int>::max());
     return box;
 }
 
