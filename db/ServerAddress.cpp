@@ -1,5 +1,7 @@
 #include "db/ServerAddress.h"
 
+#include "db/ConnectionStringValue.h"
+
 #include <QList>
 #include <algorithm>
 #include <iterator>
@@ -59,15 +61,6 @@ QList<Attribute> attributes(const QString& connectionString)
     return result;
 }
 
-QString written(const QString& value)
-{
-    if (!value.contains(u';') && !value.contains(u'{') && !value.contains(u'}'))
-        return value;
-    QString escaped = value;
-    escaped.replace(u'}', QStringLiteral("}}"));
-    return u'{' + escaped + u'}';
-}
-
 // "(local)" and "." name this machine, as they do for a Windows client.
 QString hostName(const QString& host)
 {
@@ -93,10 +86,11 @@ QString freeTdsServer(QString server)
     const qsizetype backslash = server.indexOf(u'\\');
     const QString host = hostName((backslash < 0 ? server : server.first(backslash)).trimmed());
     if (!port.isEmpty())
-        return QStringLiteral("SERVER=") + written(host) + QStringLiteral(";Port=") + written(port);
+        return QStringLiteral("SERVER=") + connectionStringValue(host) + QStringLiteral(";Port=") +
+               connectionStringValue(port);
     if (backslash >= 0)
-        return QStringLiteral("SERVER=") + written(host + server.sliced(backslash));
-    return QStringLiteral("SERVER=") + written(host) + QStringLiteral(";Port=1433");
+        return QStringLiteral("SERVER=") + connectionStringValue(host + server.sliced(backslash));
+    return QStringLiteral("SERVER=") + connectionStringValue(host) + QStringLiteral(";Port=1433");
 }
 
 // The settings a FreeTDS entry may hold that FreeTDS itself only takes from the string.
@@ -172,7 +166,7 @@ QString freeTdsConnectionString(const QString& connectionString,
             return attribute.key.compare(key, Qt::CaseInsensitive) == 0;
         };
         if (isFreeTdsSetting(key) && std::none_of(given.begin(), given.end(), givenHere))
-            result << key + u'=' + written(valueOf(setting));
+            result << key + u'=' + connectionStringValue(valueOf(setting));
     }
     return result.join(u';');
 }

@@ -1,14 +1,5 @@
 #include "ui/login/ConnectionString.h"
 
-QString connectionStringValue(const QString& field)
-{
-    if (!field.contains(u';') && !field.contains(u'{') && !field.contains(u'}'))
-        return field;
-    QString escaped = field;
-    escaped.replace(u'}', QStringLiteral("}}"));
-    return u'{' + escaped + u'}';
-}
-
 QString connectionString(const QString& server, const QString& user, const QString& password,
                          const QString& database)
 {

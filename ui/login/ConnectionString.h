@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ConnectionStringValue.h"
+
 #include <QString>
 
 // The ODBC connection string for the "SQL Server" driver from the four login fields. A field
@@ -8,4 +10,4 @@
 QString connectionString(const QString& server, const QString& user, const QString& password,
                          const QString& database);
 
-QString connectionStringValue(const QString& field);
+using db::connectionStringValue;
