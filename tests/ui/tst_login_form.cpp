@@ -1,4 +1,5 @@
 #include "Modal.h"
+#include "OpenFailure.h"
 #include "TestServer.h"
 #include "app/Failure.h"
 #include "app/Forms.h"
@@ -78,18 +79,6 @@ Fields goodFields()
 {
     return {QStringLiteral("127.0.0.1"), TestServer::database(), TestServer::user(),
             TestServer::password()};
-}
-
-QString expectedFailure(const QString& connectionString)
-{
-    db::Connection probe;
-    probe.setConnectionString(connectionString);
-    try {
-        probe.Open();
-    } catch (...) {
-        return failureMessage(QStringLiteral("Failed to connect to SQL server."), currentFailure());
-    }
-    return QStringLiteral("<opened>");
 }
 
 } // namespace
@@ -193,7 +182,7 @@ private slots:
             type(dialog, typed);
             const Modal::Message message = pressConnect(dialog);
             QCOMPARE(message.icon, int(QMessageBox::Critical));
-            QCOMPARE(message.text, expectedFailure(expectedString));
+            QCOMPARE(message.text, openFailureMessage(expectedString));
             QVERIFY(message.text.startsWith(
                 QStringLiteral("Failed to connect to SQL server.\r\n\r\n")));
             QVERIFY(!message.text.contains(typed.password));

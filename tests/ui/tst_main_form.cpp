@@ -1,4 +1,5 @@
 #include "Modal.h"
+#include "OpenFailure.h"
 #include "TestServer.h"
 #include "app/Failure.h"
 #include "app/Forms.h"
@@ -51,18 +52,6 @@ template <typename Command> Modal::Message messageOf(Command&& command)
     return message;
 }
 
-QString connectFailure(const QString& connectionString)
-{
-    db::Connection probe;
-    probe.setConnectionString(connectionString);
-    try {
-        probe.Open();
-    } catch (...) {
-        return failureMessage(QStringLiteral("Failed to connect to SQL server."), currentFailure());
-    }
-    return QStringLiteral("<opened>");
-}
-
 } // namespace
 
 class MainFormTest : public QObject {
@@ -88,7 +77,7 @@ private slots:
         // A Run without any login makes the connection with no string, and fails to open it.
         const Modal::Message message = messageOf([] { form().mnuFileRun_Click(); });
         QCOMPARE(message.icon, int(QMessageBox::Critical));
-        QCOMPARE(message.text, connectFailure(QString()));
+        QCOMPARE(message.text, openFailureMessage(QString()));
         QVERIFY(Module1::cnSQLExists());
     }
 
@@ -196,7 +185,7 @@ private slots:
         }
         Module1::cnSQL().setConnectionString(
             TestServer::connectionStringWithPassword(QStringLiteral("wrong")));
-        const QString expected = connectFailure(Module1::cnSQL().ConnectionString());
+        const QString expected = openFailureMessage(Module1::cnSQL().ConnectionString());
         for (QAction* run : {toolbarButton("run"), child<QAction>("mnuFileRun")}) {
             const Modal::Message message = messageOf([run] { run->trigger(); });
             QCOMPARE(message.text, expected);

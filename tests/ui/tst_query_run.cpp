@@ -1,4 +1,5 @@
 #include "Modal.h"
+#include "QueryWindow.h"
 #include "TestServer.h"
 #include "app/Failure.h"
 #include "app/Forms.h"
@@ -17,46 +18,19 @@
 
 namespace {
 
-MainForm& form()
-{
-    return Forms::mainForm();
-}
+using QueryWindow::form;
+using QueryWindow::headers;
+using QueryWindow::list;
+using QueryWindow::run;
+using QueryWindow::statementBox;
 
-ResultList& list()
-{
-    return *form().findChild<ResultList*>(QStringLiteral("lvResult"));
-}
-
-QLineEdit& statementBox()
-{
-    return *form().findChild<QLineEdit*>(QStringLiteral("txtQuery"));
-}
-
-QStringList headers()
-{
-    QStringList names;
-    for (int i = 0; i < list().model()->columnCount(); ++i)
-        names << list().model()->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-    return names;
-}
-
+// A line as the list shows it.
 QStringList line(int row)
 {
     QStringList cells;
     for (int i = 0; i < list().model()->columnCount(); ++i)
         cells << list().model()->data(list().model()->index(row, i), Qt::DisplayRole).toString();
     return cells;
-}
-
-// Runs the statement as the user would and returns the message it showed, if any.
-Modal::Message run(const QString& statement)
-{
-    statementBox().setText(statement);
-    Modal::Message message;
-    Modal::acceptMessage(message);
-    form().mnuFileRun_Click();
-    Modal::disarm();
-    return message;
 }
 
 QString executeFailure(const QString& statement)

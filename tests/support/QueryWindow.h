@@ -8,7 +8,7 @@ class MainForm;
 class QLineEdit;
 class ResultList;
 
-// The query window as the fault tests drive it: a statement typed and run, and what the list
+// The query window as the tests drive it: a statement typed and run, and what the list
 // holds afterwards, cell by cell and whole, however long a cell is.
 namespace QueryWindow {
 
