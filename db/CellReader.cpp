@@ -3,6 +3,8 @@
 #include "db/Diagnostics.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -50,8 +52,18 @@ Value::Kind kindOf(SQLSMALLINT sqlType)
     }
 }
 
-SQLSMALLINT cTypeOf(Value::Kind kind)
+// A single-precision column is read as one: widened to a double on the driver's side, 3.14
+// would show as 3.140000104904175.
+bool isSingle(const Column& column)
 {
+    return column.sqlType == SQL_REAL ||
+           (column.sqlType == SQL_FLOAT && column.size > 0 && column.size <= 24);
+}
+
+SQLSMALLINT cTypeOf(const Column& column, Value::Kind kind)
+{
+    if (isSingle(column))
+        return SQL_C_FLOAT;
     switch (kind) {
     case Value::Kind::Boolean:
         return SQL_C_BIT;
@@ -78,6 +90,7 @@ SQLSMALLINT cTypeOf(Value::Kind kind)
 union FixedCell {
     unsigned char bit;
     SQLBIGINT integer;
+    float single;
     double floating;
     SQL_DATE_STRUCT date;
     SQL_TIME_STRUCT time;
@@ -85,31 +98,41 @@ union FixedCell {
     SQLGUID guid;
 };
 
-SQLLEN fixedWidth(Value::Kind kind)
+SQLLEN fixedWidth(SQLSMALLINT cType)
 {
-    switch (kind) {
-    case Value::Kind::Boolean:
+    switch (cType) {
+    case SQL_C_BIT:
         return sizeof(FixedCell::bit);
-    case Value::Kind::Integer:
+    case SQL_C_SBIGINT:
         return sizeof(FixedCell::integer);
-    case Value::Kind::Floating:
+    case SQL_C_FLOAT:
+        return sizeof(FixedCell::single);
+    case SQL_C_DOUBLE:
         return sizeof(FixedCell::floating);
-    case Value::Kind::Date:
+    case SQL_C_TYPE_DATE:
         return sizeof(FixedCell::date);
-    case Value::Kind::Time:
+    case SQL_C_TYPE_TIME:
         return sizeof(FixedCell::time);
-    case Value::Kind::Timestamp:
+    case SQL_C_TYPE_TIMESTAMP:
         return sizeof(FixedCell::stamp);
-    case Value::Kind::Guid:
+    case SQL_C_GUID:
         return sizeof(FixedCell::guid);
     default:
         return 0;
     }
 }
 
-bool isFixed(Value::Kind kind)
+// The double whose shortest text is the float's shortest text, so that a real reads as the
+// digits that were stored in it.
+double widened(float single)
 {
-    return fixedWidth(kind) > 0;
+    if (!std::isfinite(single))
+        return double(single);
+    std::array<char, 32> digits;
+    const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), single).ptr;
+    double wide = single;
+    std::from_chars(digits.data(), end, wide);
+    return wide;
 }
 
 // A driver may hand over a date or time that does not exist, such as PostgreSQL's 24:00:00;
@@ -123,27 +146,29 @@ template <typename T> T existing(T moment)
 }
 
 // The value of a fixed-size cell; the data need not be aligned.
-Value fixedValue(Value::Kind kind, const char* data)
+Value fixedValue(SQLSMALLINT cType, const char* data)
 {
     FixedCell cell;
-    std::memcpy(&cell, data, size_t(fixedWidth(kind)));
-    switch (kind) {
-    case Value::Kind::Boolean:
+    std::memcpy(&cell, data, size_t(fixedWidth(cType)));
+    switch (cType) {
+    case SQL_C_BIT:
         return Value::boolean(cell.bit);
-    case Value::Kind::Integer:
+    case SQL_C_SBIGINT:
         return Value::integer(cell.integer);
-    case Value::Kind::Floating:
+    case SQL_C_FLOAT:
+        return Value::floating(widened(cell.single));
+    case SQL_C_DOUBLE:
         return Value::floating(cell.floating);
-    case Value::Kind::Date:
+    case SQL_C_TYPE_DATE:
         return Value::date(existing(QDate(cell.date.year, cell.date.month, cell.date.day)));
-    case Value::Kind::Time:
+    case SQL_C_TYPE_TIME:
         return Value::time(existing(QTime(cell.time.hour, cell.time.minute, cell.time.second)));
-    case Value::Kind::Timestamp:
+    case SQL_C_TYPE_TIMESTAMP:
         return Value::timestamp(
             {existing(QDate(cell.stamp.year, cell.stamp.month, cell.stamp.day)),
              existing(QTime(cell.stamp.hour, cell.stamp.minute, cell.stamp.second)),
              cell.stamp.fraction});
-    case Value::Kind::Guid: {
+    case SQL_C_GUID: {
         const SQLGUID& guid = cell.guid;
         return Value::guid(QUuid(guid.Data1, guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],
                                  guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
@@ -164,11 +189,14 @@ Value textValue(Value::Kind kind, const SQLWCHAR* units, qsizetype length)
 enum class Read { Value, Null };
 
 // Reads a variable-length value in pieces until the driver has no more of it; the text
-// variant drops each piece's terminator.
+// variant drops each piece's terminator. The loop ends on what the driver reports, not on its
+// return code alone: FreeTDS answers SQL_SUCCESS_WITH_INFO for ever for a sql_variant whose
+// whole value is already in the piece. A value longer than the ceiling keeps its first part.
 template <typename Unit>
 Read readLong(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT cType, std::vector<Unit>& out)
 {
     constexpr SQLLEN terminator = std::is_same_v<Unit, SQLWCHAR> ? 1 : 0;
+    constexpr size_t ceiling = longValueCeiling / sizeof(Unit);
     std::array<Unit, 8192> piece;
     out.clear();
     for (;;) {
@@ -181,12 +209,23 @@ Read readLong(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT cType, std::v
         if (indicator == SQL_NULL_DATA)
             return Read::Null;
         const SQLLEN capacity = SQLLEN(piece.size()) - terminator;
-        const SQLLEN units =
-            (indicator == SQL_NO_TOTAL || indicator / SQLLEN(sizeof(Unit)) > capacity)
-                ? capacity
-                : indicator / SQLLEN(sizeof(Unit));
-        out.insert(out.end(), piece.begin(), piece.begin() + units);
-        if (result == SQL_SUCCESS)
+        SQLLEN units = capacity;
+        bool lastPiece = false;
+        if (indicator >= 0) {
+            units = std::min(indicator / SQLLEN(sizeof(Unit)), capacity);
+            lastPiece = indicator / SQLLEN(sizeof(Unit)) <= capacity;
+        } else if (indicator != SQL_NO_TOTAL) {
+            units = 0; // a length no value has
+        }
+        const size_t kept = std::min(size_t(units), ceiling - out.size());
+        out.insert(out.end(), piece.begin(), piece.begin() + SQLLEN(kept));
+        if (out.size() == ceiling) {
+            if constexpr (std::is_same_v<Unit, SQLWCHAR>)
+                if (QChar::isHighSurrogate(out.back()))
+                    out.pop_back();
+            return Read::Value;
+        }
+        if (result == SQL_SUCCESS || lastPiece || units == 0)
             return Read::Value;
     }
 }
@@ -207,14 +246,14 @@ Value readBinary(SQLHSTMT statement, SQLUSMALLINT number)
     return Value::binary(QByteArray(bytes.data(), qsizetype(bytes.size())));
 }
 
-Value readFixed(SQLHSTMT statement, SQLUSMALLINT number, Value::Kind kind)
+Value readFixed(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT cType)
 {
     FixedCell cell;
     std::memset(&cell, 0, sizeof(cell));
     SQLLEN indicator = 0;
-    check(SQLGetData(statement, number, cTypeOf(kind), &cell, sizeof(cell), &indicator),
-          SQL_HANDLE_STMT, statement);
-    return indicator == SQL_NULL_DATA ? Value() : fixedValue(kind, reinterpret_cast<char*>(&cell));
+    check(SQLGetData(statement, number, cType, &cell, sizeof(cell), &indicator), SQL_HANDLE_STMT,
+          statement);
+    return indicator == SQL_NULL_DATA ? Value() : fixedValue(cType, reinterpret_cast<char*>(&cell));
 }
 
 bool isLong(SQLSMALLINT sqlType)
@@ -228,8 +267,9 @@ bool isLong(SQLSMALLINT sqlType)
 Value readCell(SQLHSTMT statement, SQLUSMALLINT number, const Column& column)
 {
     const Value::Kind kind = kindOf(column.sqlType);
-    if (isFixed(kind))
-        return readFixed(statement, number, kind);
+    const SQLSMALLINT cType = cTypeOf(column, kind);
+    if (fixedWidth(cType) > 0)
+        return readFixed(statement, number, cType);
     if (kind == Value::Kind::Binary)
         return readBinary(statement, number);
     return readText(statement, number, kind);
@@ -239,11 +279,10 @@ CellBinding cellBinding(const Column& column)
 {
     CellBinding binding;
     binding.kind = kindOf(column.sqlType);
-    binding.cType = cTypeOf(binding.kind);
-    if (isFixed(binding.kind)) {
-        binding.width = fixedWidth(binding.kind);
+    binding.cType = cTypeOf(column, binding.kind);
+    binding.width = fixedWidth(binding.cType);
+    if (binding.width > 0)
         return binding;
-    }
     if (isLong(column.sqlType) || column.size == 0 || column.size > widestBoundCharacters)
         return binding;
     switch (binding.kind) {
@@ -264,8 +303,8 @@ std::optional<Value> boundCell(const CellBinding& binding, const char* data, SQL
 {
     if (indicator == SQL_NULL_DATA)
         return Value();
-    if (isFixed(binding.kind))
-        return fixedValue(binding.kind, data);
+    if (fixedWidth(binding.cType) > 0)
+        return fixedValue(binding.cType, data);
     if (binding.kind == Value::Kind::Binary) {
         if (indicator == SQL_NO_TOTAL || indicator > binding.width)
             return std::nullopt;

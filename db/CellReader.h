@@ -7,6 +7,10 @@
 
 namespace db {
 
+// The most bytes of one long value that are read; what lies beyond stays on the server. Far
+// more than any list can show, and a bound on what a runaway driver can make a read take.
+constexpr size_t longValueCeiling = size_t(64) << 20;
+
 // Reads one cell of the current row with SQLGetData, in the C type that keeps its SQL kind.
 // Columns must be read in ascending order.
 Value readCell(SQLHSTMT statement, SQLUSMALLINT number, const Column& column);

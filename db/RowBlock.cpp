@@ -56,13 +56,38 @@ bool RowBlock::next()
 {
     if (++m_current < m_fetched)
         return true;
+    if (m_failure) {
+        const Error failure = *m_failure;
+        m_failure.reset();
+        throw failure;
+    }
     m_current = 0;
     m_fetched = 0;
+    std::fill(m_status.begin(), m_status.end(), SQLUSMALLINT(SQL_ROW_NOROW));
     const SQLRETURN result = SQLFetch(m_statement);
     if (result == SQL_NO_DATA)
         return false;
+    if (result == SQL_ERROR) {
+        // A block that fails part-way keeps the rows the driver delivered before the failure;
+        // the failure ends the result once they have been read.
+        m_fetched = deliveredRows();
+        if (m_fetched == 0)
+            throw diagnosticsError(SQL_HANDLE_STMT, m_statement);
+        m_failure = diagnosticsError(SQL_HANDLE_STMT, m_statement);
+        return true;
+    }
     check(result, SQL_HANDLE_STMT, m_statement);
     return m_fetched > 0;
+}
+
+SQLULEN RowBlock::deliveredRows() const
+{
+    const SQLULEN reported = std::min<SQLULEN>(m_fetched, m_status.size());
+    SQLULEN rows = 0;
+    while (rows < reported &&
+           (m_status[rows] == SQL_ROW_SUCCESS || m_status[rows] == SQL_ROW_SUCCESS_WITH_INFO))
+        ++rows;
+    return rows;
 }
 
 void RowBlock::read(std::vector<std::variant<Value, Error>>& cells) const

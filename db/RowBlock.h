@@ -5,6 +5,7 @@
 #include "db/Error.h"
 
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -38,12 +39,14 @@ private:
 
     RowBlock(SQLHSTMT statement, SQLULEN rows);
     Value readPositioned(size_t column) const;
+    SQLULEN deliveredRows() const;
 
     SQLHSTMT m_statement;
     std::vector<BoundColumn> m_columns;
     std::vector<SQLUSMALLINT> m_status;
     SQLULEN m_fetched = 0;
     SQLULEN m_current = 0;
+    std::optional<Error> m_failure; // of the block read now, once its rows are used up
 };
 
 } // namespace db
