@@ -2,6 +2,7 @@
 
 #include "db/Diagnostics.h"
 
+#include <QRegularExpression>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -15,6 +16,11 @@ namespace {
 
 // Wider text columns are long ones, as nvarchar(max) is beside nvarchar(4000).
 constexpr SQLULEN widestBoundCharacters = 4000;
+
+// SQL Server's own types for time with fractions and datetimeoffset, as its drivers report
+// them.
+constexpr SQLSMALLINT sqlServerTime = -154;
+constexpr SQLSMALLINT sqlServerOffsetTimestamp = -155;
 
 // The kind a column's values keep. Text is the one form every driver gives of any type without
 // losing anything: SQL Server's time(7), datetimeoffset and sql_variant come this way.
@@ -38,9 +44,12 @@ Value::Kind kindOf(SQLSMALLINT sqlType)
     case SQL_TYPE_DATE:
         return Value::Kind::Date;
     case SQL_TYPE_TIME:
+    case sqlServerTime:
         return Value::Kind::Time;
     case SQL_TYPE_TIMESTAMP:
         return Value::Kind::Timestamp;
+    case sqlServerOffsetTimestamp:
+        return Value::Kind::OffsetTimestamp;
     case SQL_BINARY:
     case SQL_VARBINARY:
     case SQL_LONGVARBINARY:
@@ -52,18 +61,21 @@ Value::Kind kindOf(SQLSMALLINT sqlType)
     }
 }
 
-// A single-precision column is read as one: widened to a double on the driver's side, 3.14
-// would show as 3.140000104904175.
+// A real is read as one: widened to a double on the driver's side, 3.14 would show as
+// 3.140000104904175. (SQL_FLOAT's size is not a precision in bits with every driver: psqlODBC
+// gives a double 17, its decimal digits.)
 bool isSingle(const Column& column)
 {
-    return column.sqlType == SQL_REAL ||
-           (column.sqlType == SQL_FLOAT && column.size > 0 && column.size <= 24);
+    return column.sqlType == SQL_REAL;
 }
 
 SQLSMALLINT cTypeOf(const Column& column, Value::Kind kind)
 {
     if (isSingle(column))
         return SQL_C_FLOAT;
+    // A time of SQL Server's own type keeps its fraction of a second only this way.
+    if (column.sqlType == sqlServerTime)
+        return SQL_C_TYPE_TIMESTAMP;
     switch (kind) {
     case Value::Kind::Boolean:
         return SQL_C_BIT;
@@ -146,7 +158,7 @@ template <typename T> T existing(T moment)
 }
 
 // The value of a fixed-size cell; the data need not be aligned.
-Value fixedValue(SQLSMALLINT cType, const char* data)
+Value fixedValue(Value::Kind kind, SQLSMALLINT cType, const char* data)
 {
     FixedCell cell;
     std::memcpy(&cell, data, size_t(fixedWidth(cType)));
@@ -163,11 +175,13 @@ Value fixedValue(SQLSMALLINT cType, const char* data)
         return Value::date(existing(QDate(cell.date.year, cell.date.month, cell.date.day)));
     case SQL_C_TYPE_TIME:
         return Value::time(existing(QTime(cell.time.hour, cell.time.minute, cell.time.second)));
-    case SQL_C_TYPE_TIMESTAMP:
-        return Value::timestamp(
-            {existing(QDate(cell.stamp.year, cell.stamp.month, cell.stamp.day)),
-             existing(QTime(cell.stamp.hour, cell.stamp.minute, cell.stamp.second)),
-             cell.stamp.fraction});
+    case SQL_C_TYPE_TIMESTAMP: {
+        const QTime time = existing(QTime(cell.stamp.hour, cell.stamp.minute, cell.stamp.second));
+        if (kind == Value::Kind::Time)
+            return Value::time(time, cell.stamp.fraction);
+        return Value::timestamp({existing(QDate(cell.stamp.year, cell.stamp.month, cell.stamp.day)),
+                                 time, cell.stamp.fraction});
+    }
     case SQL_C_GUID: {
         const SQLGUID& guid = cell.guid;
         return Value::guid(QUuid(guid.Data1, guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],
@@ -179,11 +193,37 @@ Value fixedValue(SQLSMALLINT cType, const char* data)
     }
 }
 
+// SQL Server's datetimeoffset comes as the driver's text, "2024-02-29 13:45:30.1234567 +05:30"
+// (FreeTDS leaves out the leading zeros of a year before 1000); any other text stays as it
+// came.
+Value offsetTimestamp(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral(
+        R"(^(\d{1,4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))? ([+-])(\d{2}):(\d{2})$)"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return Value::text(text);
+    const auto number = [&match](int group) { return match.capturedView(group).toInt(); };
+    const QDate date(number(1), number(2), number(3));
+    const QTime time(number(4), number(5), number(6));
+    if (!date.isValid() || !time.isValid())
+        return Value::text(text);
+    const QString fraction = match.captured(7).leftJustified(9, u'0');
+    const int offset = (number(9) * 60 + number(10)) * (match.capturedView(8) == u'-' ? -1 : 1);
+    return Value::offsetTimestamp({{date, time, fraction.toUInt()}, qint16(offset)});
+}
+
 Value textValue(Value::Kind kind, const SQLWCHAR* units, qsizetype length)
 {
     QString text = fromOdbcText(units, length);
-    return kind == Value::Kind::Decimal ? Value::decimal(std::move(text))
-                                        : Value::text(std::move(text));
+    switch (kind) {
+    case Value::Kind::Decimal:
+        return Value::decimal(std::move(text));
+    case Value::Kind::OffsetTimestamp:
+        return offsetTimestamp(text);
+    default:
+        return Value::text(std::move(text));
+    }
 }
 
 enum class Read { Value, Null };
@@ -246,14 +286,15 @@ Value readBinary(SQLHSTMT statement, SQLUSMALLINT number)
     return Value::binary(QByteArray(bytes.data(), qsizetype(bytes.size())));
 }
 
-Value readFixed(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT cType)
+Value readFixed(SQLHSTMT statement, SQLUSMALLINT number, Value::Kind kind, SQLSMALLINT cType)
 {
     FixedCell cell;
     std::memset(&cell, 0, sizeof(cell));
     SQLLEN indicator = 0;
     check(SQLGetData(statement, number, cType, &cell, sizeof(cell), &indicator), SQL_HANDLE_STMT,
           statement);
-    return indicator == SQL_NULL_DATA ? Value() : fixedValue(cType, reinterpret_cast<char*>(&cell));
+    return indicator == SQL_NULL_DATA ? Value()
+                                      : fixedValue(kind, cType, reinterpret_cast<char*>(&cell));
 }
 
 bool isLong(SQLSMALLINT sqlType)
@@ -269,7 +310,7 @@ Value readCell(SQLHSTMT statement, SQLUSMALLINT number, const Column& column)
     const Value::Kind kind = kindOf(column.sqlType);
     const SQLSMALLINT cType = cTypeOf(column, kind);
     if (fixedWidth(cType) > 0)
-        return readFixed(statement, number, cType);
+        return readFixed(statement, number, kind, cType);
     if (kind == Value::Kind::Binary)
         return readBinary(statement, number);
     return readText(statement, number, kind);
@@ -304,7 +345,7 @@ std::optional<Value> boundCell(const CellBinding& binding, const char* data, SQL
     if (indicator == SQL_NULL_DATA)
         return Value();
     if (fixedWidth(binding.cType) > 0)
-        return fixedValue(binding.cType, data);
+        return fixedValue(binding.kind, binding.cType, data);
     if (binding.kind == Value::Kind::Binary) {
         if (indicator == SQL_NO_TOTAL || indicator > binding.width)
             return std::nullopt;

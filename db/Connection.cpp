@@ -22,6 +22,14 @@ struct StatementGuard {
     SQLHSTMT release() { return std::exchange(statement, SQLHSTMT(SQL_NULL_HSTMT)); }
 };
 
+// A result without columns that only carries messages: a warning instead of a row count.
+bool isMessagesOnly(SQLHSTMT statement, SQLRETURN result)
+{
+    SQLLEN rows = 0;
+    return result == SQL_SUCCESS_WITH_INFO && SQL_SUCCEEDED(SQLRowCount(statement, &rows)) &&
+           rows == -1;
+}
+
 } // namespace
 
 Connection::~Connection()
@@ -77,15 +85,21 @@ std::unique_ptr<Recordset> Connection::Execute(const QString& statement)
     check(SQLSetStmtAttr(guard.statement, SQL_ATTR_QUERY_TIMEOUT,
                          reinterpret_cast<SQLPOINTER>(SQLULEN(queryTimeout.count())), 0),
           SQL_HANDLE_STMT, guard.statement);
-    const SQLRETURN result = SQLExecDirectW(
-        guard.statement, const_cast<SQLWCHAR*>(odbcText(statement)), SQLINTEGER(statement.size()));
-    // A searched UPDATE or DELETE that touches no row answers SQL_NO_DATA.
-    if (result != SQL_NO_DATA)
-        check(result, SQL_HANDLE_STMT, guard.statement);
-
+    SQLRETURN result = SQLExecDirectW(guard.statement, const_cast<SQLWCHAR*>(odbcText(statement)),
+                                      SQLINTEGER(statement.size()));
     SQLSMALLINT columns = 0;
-    if (result != SQL_NO_DATA)
+    for (;;) {
+        // A searched UPDATE or DELETE that touches no row answers SQL_NO_DATA.
+        if (result == SQL_NO_DATA)
+            return std::make_unique<Recordset>();
+        check(result, SQL_HANDLE_STMT, guard.statement);
         check(SQLNumResultCols(guard.statement, &columns), SQL_HANDLE_STMT, guard.statement);
+        if (columns > 0 || !isMessagesOnly(guard.statement, result))
+            break;
+        // SQL Server's PRINT and low-severity RAISERROR are messages, not results: the rows
+        // after them are the statement's first result.
+        result = SQLMoreResults(guard.statement);
+    }
     if (columns == 0)
         return std::make_unique<Recordset>();
 

@@ -23,6 +23,15 @@ QString zonelessTimeFormat(const QLocale& locale)
     return format.trimmed();
 }
 
+// An offset from UTC as SQL Server writes it: "+05:30", "-14:00".
+QString offsetText(qint16 minutes)
+{
+    const int distance = qAbs(int(minutes));
+    return QString(minutes < 0 ? u'-' : u'+') + QStringLiteral("%1:%2")
+                                                    .arg(distance / 60, 2, 10, QLatin1Char('0'))
+                                                    .arg(distance % 60, 2, 10, QLatin1Char('0'));
+}
+
 } // namespace
 
 ValueText::ValueText(const QLocale& locale)
@@ -58,11 +67,18 @@ QString ValueText::operator()(const Value& value) const
         return m_locale.toString(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     case Value::Kind::Date:
         return m_date.text(value.toDate(), {});
-    case Value::Kind::Time:
-        return m_time.text({}, value.toTime());
+    case Value::Kind::Time: {
+        const Timestamp& time = value.toTimestamp();
+        return m_time.text({}, time.time, time.nanoseconds);
+    }
     case Value::Kind::Timestamp: {
         const Timestamp& stamp = value.toTimestamp();
         return m_timestamp.text(stamp.date, stamp.time, stamp.nanoseconds);
+    }
+    case Value::Kind::OffsetTimestamp: {
+        const OffsetTimestamp& stamp = value.toOffsetTimestamp();
+        return m_timestamp.text(stamp.local.date, stamp.local.time, stamp.local.nanoseconds) +
+               u' ' + offsetText(stamp.offsetMinutes);
     }
     case Value::Kind::Text:
         return value.toString();
