@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a throw-away PostgreSQL server and runs every test,
-# then runs them all again in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, starts a throw-away PostgreSQL server and the TDS test
+# server, and runs every test, then runs them all again in a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer. The SQL Server tests run against your own server instead when
+# SARVELO_SQLSERVER names one (see the README).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,8 +12,25 @@ BUILD_DIR=${SANITIZE_BUILD_DIR:-build-sanitize} BUILD_TYPE=Debug scripts/build.s
 
 server_dir=$(mktemp -d)
 chmod 755 "$server_dir"
-trap 'scripts/test-db.sh stop "$server_dir/pg"' EXIT
+tds_fixture=${SARVELO_TDS_FIXTURE:-$PWD/../shared/tds-server}
+stop_servers() {
+    [ -d "$server_dir/tds" ] && "$tds_fixture/stop" "$server_dir/tds" >/dev/null 2>&1
+    scripts/test-db.sh stop "$server_dir/pg"
+    rm -rf "$server_dir"
+}
+trap stop_servers EXIT
 eval "$(scripts/test-db.sh start "$server_dir/pg")"
+
+if [ -n "${SARVELO_SQLSERVER:-}" ]; then
+    echo "SQL Server tests: against $SARVELO_SQLSERVER"
+elif [ -x "$tds_fixture/start" ]; then
+    eval "$("$tds_fixture/start" "$server_dir/tds")"
+    export SARVELO_SQLSERVER="$TDS_HOST,$TDS_PORT" SARVELO_SQLSERVER_DATABASE="$TDS_DATABASE" \
+        SARVELO_SQLSERVER_USER="$TDS_LOGIN" SARVELO_SQLSERVER_PASSWORD="$TDS_PASSWORD" \
+        SARVELO_TDS_FIXTURE="$tds_fixture"
+else
+    echo "SQL Server tests: no TDS test server at $tds_fixture and no SARVELO_SQLSERVER; skipped"
+fi
 
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure --parallel "$(nproc)" "$@"
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \

@@ -31,6 +31,14 @@ private slots:
         row("date, full year", "en_US", Value::date(QDate(1999, 12, 31)), "12/31/1999");
         row("date", "de_DE", Value::date(QDate(1999, 12, 31)), "31.12.1999");
         row("time without zone", "de_DE", Value::time(QTime(23, 59, 58)), "23:59:58");
+        row("time with fraction", "de_DE", Value::time(QTime(13, 45, 30), 123456700),
+            "13:45:30,1234567");
+        row("timestamp with offset east", "de_DE",
+            Value::offsetTimestamp({{QDate(2024, 2, 29), QTime(13, 45, 30), 500000000}, 330}),
+            "29.02.2024 13:45:30,5 +05:30");
+        row("timestamp with offset west", "en_US",
+            Value::offsetTimestamp({{QDate(2024, 2, 29), QTime(13, 45, 30), 0}, -14 * 60}),
+            "2/29/2024 1:45:30 PM -14:00");
         row("timestamp with fraction", "de_DE",
             Value::timestamp({QDate(2026, 1, 2), QTime(3, 4, 5), 120000000}),
             "02.01.2026 03:04:05,12");

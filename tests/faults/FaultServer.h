@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+// A server the fill's fault tests can bring down and up again, signed in to through the login
+// dialog, with the statements they need in its own SQL. One program is built per driver, each
+// linking the server of its kind: PostgreSQL through psqlODBC reading through a server cursor,
+// or SQL Server through FreeTDS.
+class FaultServer {
+public:
+    FaultServer();
+    ~FaultServer();
+    FaultServer(const FaultServer&) = delete;
+    FaultServer& operator=(const FaultServer&) = delete;
+
+    // Types the four fields into the login dialog and connects; false with a warning when the
+    // dialog showed a message.
+    bool signIn();
+
+    // Only a server of the tests' own may be stopped; a user's SQL Server never is.
+    bool canStop() const;
+    // An immediate shutdown: the server drops its connections without a word.
+    void stop();
+    // Back on the same port, so that the connection string signed in with still reaches it.
+    void start();
+
+    // The numbers 1 to count, in order, as the column i, with further columns made from i.
+    QString series(int count, const QString& columns) const;
+    // The text of i, in a column the driver counts as long, so that rows are read one by one.
+    QString longText() const;
+    // A statement that runs for longer than the query timeout.
+    QString slowStatement() const;
+    // What the driver's timeout message says.
+    QString timeoutText() const;
+    // Why the rows before a failing row are not all kept, where the driver loses some.
+    QString rowsLostBeforeAFailure(bool readInBlocks) const;
+
+private:
+    struct Own;
+    std::unique_ptr<Own> m_own;
+};

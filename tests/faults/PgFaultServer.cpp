@@ -1,0 +1,65 @@
+#include "FaultServer.h"
+
+#include "LoginDialog.h"
+#include "OwnServer.h"
+
+struct FaultServer::Own {
+    OwnServer server;
+};
+
+FaultServer::FaultServer() : m_own(std::make_unique<Own>()) {}
+
+FaultServer::~FaultServer() = default;
+
+bool FaultServer::signIn()
+{
+    const OwnServer& server = m_own->server;
+    const Modal::Message message = LoginDialog::signIn(
+        QStringLiteral("127.0.0.1"), server.database(), server.user(), server.password());
+    if (message.shown)
+        qWarning("%s", qPrintable(message.text));
+    return !message.shown;
+}
+
+bool FaultServer::canStop() const
+{
+    return true;
+}
+
+void FaultServer::stop()
+{
+    m_own->server.stop();
+}
+
+void FaultServer::start()
+{
+    m_own->server.start();
+}
+
+QString FaultServer::series(int count, const QString& columns) const
+{
+    return QStringLiteral("SELECT %1 FROM generate_series(1, %2) AS i").arg(columns).arg(count);
+}
+
+QString FaultServer::longText() const
+{
+    return QStringLiteral("i::text");
+}
+
+QString FaultServer::slowStatement() const
+{
+    return QStringLiteral("SELECT pg_sleep(40)");
+}
+
+QString FaultServer::timeoutText() const
+{
+    return QStringLiteral("canceling statement due to statement timeout");
+}
+
+// psqlODBC asks the server for the rows through a cursor, a FETCH at a time, and hands over
+// nothing of a FETCH that fails: its ten rows, or a whole block's.
+QString FaultServer::rowsLostBeforeAFailure(bool readInBlocks) const
+{
+    return readInBlocks ? QStringLiteral("psqlODBC reports no row of a block whose FETCH fails")
+                        : QStringLiteral("psqlODBC drops the rows of its last FETCH of ten");
+}
