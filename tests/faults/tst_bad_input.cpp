@@ -1,6 +1,7 @@
 #include "QueryWindow.h"
 #include "TestServer.h"
 #include "app/Module1.h"
+#include "db/CellReader.h"
 #include "db/Connection.h"
 #include "ui/query/MainForm.h"
 
@@ -138,6 +139,11 @@ private slots:
             QStringLiteral("SELECT repeat('🦀', 3000)::varchar(3000) AS v, n "
                            "FROM generate_series(1, 3) AS n"),
             {"v", "n"}, {{wide, "1"}, {wide, "2"}, {wide, "3"}});
+        // Beyond the ceiling the cell keeps what was read, and reading ends.
+        const auto ceiling = qsizetype(db::longValueCeiling / sizeof(char16_t));
+        row("text beyond the cell's ceiling",
+            QStringLiteral("SELECT repeat('x', %1) AS t, 'after' AS a").arg(ceiling + 1000),
+            {"t", "a"}, {{QString(ceiling, u'x'), "after"}});
         row("1 MB binary cell",
             QStringLiteral("SELECT decode(repeat('ab', %1), 'hex') AS b").arg(megabyte), {"b"},
             {{QStringLiteral("0x") + QStringLiteral("AB").repeated(megabyte)}});
