@@ -1,5 +1,6 @@
 #include "QueryWindow.h"
 #include "TestServer.h"
+#include "TextDifference.h"
 #include "app/Module1.h"
 #include "db/CellReader.h"
 #include "db/Connection.h"
@@ -16,19 +17,6 @@ namespace {
 
 constexpr int megabyte = 1 << 20;
 
-// Where two long texts part, without printing a megabyte of either.
-QString difference(const QString& actual, const QString& expected)
-{
-    qsizetype at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
-        ++at;
-    return QStringLiteral("%1 characters against %2, first difference at %3: \"%4\" for \"%5\"")
-        .arg(actual.size())
-        .arg(expected.size())
-        .arg(at)
-        .arg(actual.mid(at, 20), expected.mid(at, 20));
-}
-
 void expectList(const QStringList& expectedHeaders, const Lines& expectedLines)
 {
     QCOMPARE(headers(), expectedHeaders);
@@ -39,7 +27,7 @@ void expectList(const QStringList& expectedHeaders, const Lines& expectedLines)
             const QString& expected = expectedLines[row][column];
             QVERIFY2(actual == expected,
                      qPrintable(QStringLiteral("line %1, column %2: ").arg(row).arg(column) +
-                                difference(actual, expected)));
+                                textDifference(actual, expected)));
         }
 }
 

@@ -7,6 +7,7 @@
 #include "ui/query/ResultList.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -25,13 +26,6 @@ int numberedRows()
     while (row < rowCount() && cell(row, 0) == QString::number(row + 1))
         ++row;
     return row;
-}
-
-void expectAtRest()
-{
-    QVERIFY(list().isVisible());
-    QCOMPARE(form().cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(Module1::cnSQL().State(), 0);
 }
 
 } // namespace
@@ -78,8 +72,15 @@ private slots:
         QCOMPARE(rowCount(), 1499);
     }
 
+    void aServerStoppedDuringAFillKeepsTheRowsReadSoFar_data()
+    {
+        QTest::addColumn<bool>("inBlocks");
+        QTest::newRow("fetched in blocks") << true;
+        QTest::newRow("read row by row") << false;
+    }
     void aServerStoppedDuringAFillKeepsTheRowsReadSoFar()
     {
+        QFETCH(bool, inBlocks);
         if (!server.canStop())
             QSKIP("a SQL Server of your own is never stopped by the tests");
         constexpr int rows = 1'000'000;
@@ -94,7 +95,8 @@ private slots:
             server.stop();
         });
         eachYield.start();
-        const Modal::Message message = run(server.series(rows, QStringLiteral("i")));
+        const QString columns = inBlocks ? QStringLiteral("i") : server.longText();
+        const Modal::Message message = run(server.series(rows, columns + QStringLiteral(" AS i")));
 
         QVERIFY2(!message.shown, qPrintable(message.text));
         QCOMPARE(yields, stopAt);
@@ -103,6 +105,9 @@ private slots:
         QCOMPARE(numberedRows(), kept);
         expectAtRest();
 
+        // The program goes on working while the server is down.
+        form().mnuFileClear_Click();
+        QCOMPARE(statementBox().text(), QString());
         const Modal::Message down = run(QStringLiteral("SELECT 1 AS one"));
         QCOMPARE(down.icon, int(QMessageBox::Critical));
         QVERIFY2(down.text.startsWith(connectFailed + QStringLiteral("\r\n\r\n")),

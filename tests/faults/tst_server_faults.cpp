@@ -45,17 +45,11 @@ QString sessions(OwnServer& server)
             .arg(server.user()));
 }
 
-void expectAtRest()
-{
-    QVERIFY(list().isVisible());
-    QCOMPARE(form().cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(Module1::cnSQL().State(), 0);
-}
-
 } // namespace
 
 // The server goes away at the worst moments. psqlODBC reads rows through a server cursor, ten
-// at a time, so a fill in progress still needs the server.
+// at a time, so a fill in progress still needs the server. A server stopped during a fill is in
+// the fill's fault tests, which every driver runs.
 class ServerFaultsTest : public QObject {
     Q_OBJECT
 
@@ -69,51 +63,6 @@ private slots:
     }
 
     void init() { QVERIFY(signIn(server)); }
-
-    void aServerStoppedDuringAFillEndsItQuietlyWithTheRowsReadSoFar_data()
-    {
-        QTest::addColumn<QString>("columns");
-        QTest::newRow("fetched in blocks") << "n";
-        QTest::newRow("read row by row") << "n, n::text AS t";
-    }
-    void aServerStoppedDuringAFillEndsItQuietlyWithTheRowsReadSoFar()
-    {
-        QFETCH(QString, columns);
-        constexpr int rows = 100'000;
-        constexpr int stopAt = 2'500;
-        int yields = 0;
-        QTimer eachYield;
-        eachYield.setInterval(0);
-        connect(&eachYield, &QTimer::timeout, [&] {
-            if (++yields < stopAt)
-                return;
-            eachYield.stop();
-            server.stop();
-        });
-        eachYield.start();
-        const Modal::Message message = run(
-            QStringLiteral("SELECT %1 FROM generate_series(1, %2) AS n").arg(columns).arg(rows));
-
-        QVERIFY2(!message.shown, qPrintable(message.text));
-        QCOMPARE(yields, stopAt);
-        const int kept = rowCount();
-        QVERIFY2(kept >= stopAt && kept < rows, qPrintable(QString::number(kept)));
-        for (int row = 0; row < kept; ++row)
-            QCOMPARE(cell(row, 0), QString::number(row + 1));
-        expectAtRest();
-
-        // The program goes on working while the server is down, and again once it is back.
-        form().mnuFileClear_Click();
-        QCOMPARE(statementBox().text(), QString());
-        QVERIFY(run(QStringLiteral("SELECT 1")).text.startsWith(connectFailed));
-        QCOMPARE(rowCount(), kept);
-        server.start();
-        const Modal::Message after = run(QStringLiteral("SELECT 'back' AS b"));
-        QVERIFY2(!after.shown, qPrintable(after.text));
-        QCOMPARE(headers(), QStringList{"b"});
-        QCOMPARE(line(0), QStringList{"back"});
-        expectAtRest();
-    }
 
     void aServerStoppedWhileAStatementRunsFailsTheRunToExecute()
     {

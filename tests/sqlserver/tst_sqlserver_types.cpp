@@ -1,6 +1,7 @@
 #include "LoginDialog.h"
 #include "QueryWindow.h"
 #include "SqlServer.h"
+#include "TextDifference.h"
 #include "app/Module1.h"
 #include "db/Connection.h"
 #include "ui/query/MainForm.h"
@@ -138,18 +139,6 @@ const QStringList nullTypes = {"bit",
                                "xml",
                                "sql_variant"};
 
-QString difference(const QString& actual, const QString& expected)
-{
-    qsizetype at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
-        ++at;
-    return QStringLiteral("%1 characters against %2, first difference at %3: \"%4\" for \"%5\"")
-        .arg(actual.size())
-        .arg(expected.size())
-        .arg(at)
-        .arg(actual.mid(at, 40), expected.mid(at, 40));
-}
-
 } // namespace
 
 // Every SQL Server type as the list shows it, in the C locale and in German, whose decimal
@@ -192,7 +181,7 @@ private slots:
         QCOMPARE(headers(), QStringList{"v"});
         QCOMPARE(rowCount(), 1);
         const QString actual = cell(0, 0);
-        QVERIFY2(actual == text, qPrintable(difference(actual, text)));
+        QVERIFY2(actual == text, qPrintable(textDifference(actual, text)));
     }
 
     // Through bound blocks and cell by cell: the long types make the row be read cell by cell.

@@ -1,11 +1,14 @@
 #include "QueryWindow.h"
 
 #include "app/Forms.h"
+#include "app/Module1.h"
+#include "db/Connection.h"
 #include "ui/query/MainForm.h"
 #include "ui/query/ResultList.h"
 #include "ui/query/ResultModel.h"
 
 #include <QLineEdit>
+#include <QTest>
 
 namespace QueryWindow {
 
@@ -67,6 +70,13 @@ QStringList line(int row)
     for (int i = 0; i < model().columnCount(); ++i)
         cells << cell(row, i);
     return cells;
+}
+
+void expectAtRest()
+{
+    QVERIFY(list().isVisible());
+    QCOMPARE(form().cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(Module1::cnSQL().State(), 0);
 }
 
 } // namespace QueryWindow

@@ -24,4 +24,8 @@ int rowCount();
 QString cell(int row, int column);
 QStringList line(int row);
 
+// After a run, whichever way it ended: the list shown, the default pointer, the connection
+// closed.
+void expectAtRest();
+
 } // namespace QueryWindow

@@ -18,6 +18,7 @@
 
 namespace {
 
+using QueryWindow::expectAtRest;
 using QueryWindow::form;
 using QueryWindow::headers;
 using QueryWindow::list;
@@ -46,13 +47,6 @@ QString executeFailure(const QString& statement)
     return QStringLiteral("<executed>");
 }
 
-void expectListAtRest()
-{
-    QVERIFY(list().isVisible());
-    QCOMPARE(form().cursor().shape(), Qt::ArrowCursor);
-    QCOMPARE(Module1::cnSQL().State(), 0);
-}
-
 } // namespace
 
 class QueryRunTest : public QObject {
@@ -76,7 +70,7 @@ private slots:
         QCOMPARE(list().model()->rowCount(), 2);
         QCOMPARE(line(0), QStringList({"", "Grüße 漢字 🦀", "2", ""}));
         QCOMPARE(line(1), QStringList({"1", "", "", "x"}));
-        expectListAtRest();
+        expectAtRest();
     }
 
     void aResultWithoutRowsKeepsItsHeaders()
@@ -84,7 +78,7 @@ private slots:
         run(QStringLiteral("SELECT 1 AS one, 2 AS two WHERE false"));
         QCOMPARE(headers(), QStringList({"one", "two"}));
         QCOMPARE(list().model()->rowCount(), 0);
-        expectListAtRest();
+        expectAtRest();
     }
 
     void fewerColumnsLeaveNoneOfTheOldOnesBehind()
@@ -103,7 +97,7 @@ private slots:
         QVERIFY(!message.shown);
         QCOMPARE(list().model()->columnCount(), 0);
         QCOMPARE(list().model()->rowCount(), 0);
-        expectListAtRest();
+        expectAtRest();
     }
 
     void aFailedStatementKeepsThePreviousResult()
@@ -117,7 +111,7 @@ private slots:
         QVERIFY(message.text.contains(QStringLiteral("no_such_table")));
         QCOMPARE(headers(), QStringList({"k"}));
         QCOMPARE(line(0), QStringList({"kept"}));
-        expectListAtRest();
+        expectAtRest();
         // The run after it works: nothing was left open.
         QVERIFY(!run(QStringLiteral("SELECT 1")).shown);
     }
@@ -158,7 +152,7 @@ private slots:
         QCOMPARE(list().model()->rowCount(), 5000);
         QCOMPARE(line(4999), QStringList({"5000", QString(0, u'x')}));
         QCOMPARE(line(48), QStringList({"49", QString(49, u'x')}));
-        expectListAtRest();
+        expectAtRest();
     }
 
     void copyTakesTheSelectedLinesAsTabSeparatedText()
