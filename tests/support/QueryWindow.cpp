@@ -61,7 +61,7 @@ int rowCount()
 
 QString cell(int row, int column)
 {
-    return model().cellText(row, column).toString();
+    return model().cellText(row, column);
 }
 
 QStringList line(int row)

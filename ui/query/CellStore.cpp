@@ -2,74 +2,94 @@
 
 #include <cstring>
 
+namespace {
+
+bool fitsInOneByte(QStringView text)
+{
+    // No early exit: a loop over every character is one the compiler can widen.
+    char16_t all = 0;
+    for (const QChar c : text)
+        all |= c.unicode();
+    return all < 0x100;
+}
+
+} // namespace
+
 void CellStore::clear()
 {
-    std::vector<std::unique_ptr<char16_t[]>>().swap(m_blocks);
-    m_openBlockUsed = blockSize;
-    m_cells.clear();
-    m_rowStart.clear();
+    m_rows.clear();
+    m_cellEnds.clear();
+    m_text.clear();
 }
 
 qint32 CellStore::addRow()
 {
-    m_rowStart.push_back(m_cells.size());
+    m_rows.push_back({m_cellEnds.size(), m_text.size()});
     return rowCount() - 1;
 }
 
-std::pair<quint32, quint32> CellStore::reserve(quint32 length)
+quint64 CellStore::cellCount(qint32 row) const
 {
-    // A long text gets a block of its own, so that blocks waste at most half their size.
-    if (length > blockSize / 2) {
-        m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(length));
-        return {quint32(m_blocks.size() - 1), 0};
-    }
-    if (blockSize - m_openBlockUsed < length) {
-        m_blocks.push_back(std::make_unique_for_overwrite<char16_t[]>(blockSize));
-        m_openBlock = quint32(m_blocks.size() - 1);
-        m_openBlockUsed = 0;
-    }
-    const quint32 offset = m_openBlockUsed;
-    m_openBlockUsed += length;
-    return {m_openBlock, offset};
+    const quint64 end =
+        row + 1 < rowCount() ? m_rows[size_t(row) + 1].firstCell : m_cellEnds.size();
+    return end - m_rows[size_t(row)].firstCell;
 }
 
 bool CellStore::setCell(qint32 row, qint32 column, QStringView text)
 {
-    if (row != rowCount() - 1 || column < 0 || text.size() > qsizetype(UINT32_MAX))
+    if (row != rowCount() - 1 || column < 0 || quint64(column) < cellCount(row))
         return false;
-    if (m_cells.size() > m_rowStart.back() && m_cells.back().column >= quint32(column))
+    const bool oneByte = fitsInOneByte(text);
+    const size_t bytes = size_t(text.size()) * (oneByte ? 1 : sizeof(char16_t));
+    const quint64 rowBytes = m_text.size() - m_rows.back().firstByte;
+    if (bytes > maxRowBytes - rowBytes)
         return false;
-    const auto length = quint32(text.size());
-    // An empty text takes no room, and may come before any block exists.
-    if (length == 0) {
-        m_cells.push_back({quint32(column), 0, 0, 0});
-        return true;
+
+    for (quint64 skipped = cellCount(row); skipped < quint64(column); ++skipped)
+        m_cellEnds.push_back(quint32(rowBytes));
+    if (oneByte) {
+        m_text.append(bytes, [&](char* to, size_t done, size_t n) {
+            for (size_t i = 0; i < n; ++i)
+                to[i] = char(text[qsizetype(done + i)].unicode());
+        });
+    } else {
+        const auto* from = reinterpret_cast<const char*>(text.utf16());
+        m_text.append(bytes,
+                      [&](char* to, size_t done, size_t n) { std::memcpy(to, from + done, n); });
     }
-    const auto [block, offset] = reserve(length);
-    std::memcpy(m_blocks[block].get() + offset, text.utf16(), length * sizeof(char16_t));
-    m_cells.push_back({quint32(column), block, offset, length});
+    m_cellEnds.push_back(quint32(rowBytes + bytes) | (oneByte ? 0 : utf16Cell));
     return true;
 }
 
-QStringView CellStore::cell(qint32 row, qint32 column) const
+QString CellStore::cell(qint32 row, qint32 column, qsizetype maxLength) const
 {
-    if (row < 0 || row >= rowCount() || column < 0)
+    if (row < 0 || row >= rowCount() || column < 0 || quint64(column) >= cellCount(row))
         return {};
-    size_t first = m_rowStart[size_t(row)];
-    const size_t end = row + 1 < rowCount() ? m_rowStart[size_t(row) + 1] : m_cells.size();
-    // A binary search, since a row's cells are in column order.
-    size_t last = end;
-    while (first < last) {
-        const size_t middle = first + (last - first) / 2;
-        if (m_cells[middle].column < quint32(column))
-            first = middle + 1;
-        else
-            last = middle;
+    const Row& found = m_rows[size_t(row)];
+    const quint64 entry = found.firstCell + quint64(column);
+    const quint32 start = column == 0 ? 0 : m_cellEnds[entry - 1] & ~utf16Cell;
+    const quint32 end = m_cellEnds[entry];
+    const bool oneByte = !(end & utf16Cell);
+    const size_t characterSize = oneByte ? 1 : sizeof(char16_t);
+    const qsizetype length =
+        qMin(qsizetype(((end & ~utf16Cell) - start) / characterSize), maxLength);
+    if (length == 0)
+        return {};
+
+    QString text(length, Qt::Uninitialized);
+    QChar* to = text.data();
+    const size_t first = found.firstByte + start;
+    if (oneByte) {
+        m_text.read(first, size_t(length), [&](const char* from, size_t done, size_t n) {
+            for (size_t i = 0; i < n; ++i)
+                to[done + i] = QLatin1Char(from[i]);
+        });
+    } else {
+        // A UTF-16 cell may start at any byte and span chunks, so it is copied byte by byte.
+        m_text.read(first, size_t(length) * characterSize,
+                    [&](const char* from, size_t done, size_t n) {
+                        std::memcpy(reinterpret_cast<char*>(to) + done, from, n);
+                    });
     }
-    if (first == end || m_cells[first].column != quint32(column))
-        return {};
-    const CellRef& found = m_cells[first];
-    if (found.length == 0)
-        return {};
-    return QStringView(m_blocks[found.block].get() + found.offset, qsizetype(found.length));
+    return text;
 }

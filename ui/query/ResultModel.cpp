@@ -1,5 +1,7 @@
 #include "ui/query/ResultModel.h"
 
+#include "ui/query/FreedMemory.h"
+
 #include <QEvent>
 #include <QWidget>
 
@@ -53,6 +55,8 @@ void ResultModel::clearRows()
     m_cells.clear();
     m_announcedRows = 0;
     endResetModel();
+    // After the reset, so that what the view let go of for the rows goes back too.
+    handBackFreedMemory();
 }
 
 qint32 ResultModel::addRow()
@@ -65,7 +69,7 @@ qint32 ResultModel::addRow()
 
 bool ResultModel::setCell(qint32 row, qint32 column, QStringView text)
 {
-    if (!m_cells.setCell(row, column, text))
+    if (column >= headerCount() || !m_cells.setCell(row, column, text))
         return false;
     if (row < m_announcedRows) {
         static const QList<int> roles{Qt::DisplayRole};
@@ -98,7 +102,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    return m_cells.cell(index.row(), index.column()).left(shownCharacters).toString();
+    return m_cells.cell(index.row(), index.column(), shownCharacters);
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const

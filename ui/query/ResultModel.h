@@ -22,7 +22,7 @@ public:
     qint32 addRow();
     bool setCell(qint32 row, qint32 column, QStringView text);
     // The whole text of a cell; what a view shows of a very long one is cut short.
-    QStringView cellText(qint32 row, qint32 column) const { return m_cells.cell(row, column); }
+    QString cellText(qint32 row, qint32 column) const { return m_cells.cell(row, column); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -1,0 +1,106 @@
+#include "ui/query/ResultList.h"
+
+#include <QFile>
+#include <QTest>
+#include <stdexcept>
+#include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+QString shown(const ResultList& list, int row, int column)
+{
+    return list.model()->data(list.model()->index(row, column), Qt::DisplayRole).toString();
+}
+
+} // namespace
+
+class ResultListTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aLongCellShowsItsStartAndCopiesWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Latin-1 megabyte") << QString(1 << 20, u'ÿ');
+        QTest::newRow("UTF-16 megabyte") << QStringLiteral("字").repeated(1 << 20);
+        QTest::newRow("short") << QStringLiteral("é🦀");
+    }
+    void aLongCellShowsItsStartAndCopiesWhole()
+    {
+        QFETCH(QString, text);
+        ResultList list(nullptr);
+        list.addColumnHeader(QStringLiteral("a"));
+        list.addColumnHeader(QStringLiteral("b"));
+        list.show();
+        const qint32 line = list.addListItem();
+        list.setItemText(line, QStringLiteral("x"));
+        list.setSubItem(line, 1, text);
+        QCOMPARE(shown(list, line, 1), text.left(1024));
+        list.selectAll();
+        QVERIFY(list.selectedLinesText() == QStringLiteral("x\t") + text + u'\n');
+    }
+
+    void aSubItemBeyondTheColumnsIsRefused()
+    {
+        ResultList list(nullptr);
+        list.addColumnHeader(QStringLiteral("a"));
+        list.addColumnHeader(QStringLiteral("b"));
+        list.show();
+        const qint32 line = list.addListItem();
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 list.setSubItem(line, 2, QStringLiteral("none")));
+        list.setSubItem(line, 1, QStringLiteral("b1"));
+        QCOMPARE(shown(list, line, 1), QStringLiteral("b1"));
+    }
+
+    void clearingALargeListHandsItsMemoryBack()
+    {
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+        QSKIP("the C library's own allocator is not the one in use");
+#else
+        // Freed memory at the heap's top goes back on its own; in a window that has run for a
+        // while, later allocations sit above the list's, so only handing it back returns it.
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        ResultList list(nullptr);
+        for (const char* header : {"a", "b", "c", "d"})
+            list.addColumnHeader(QString::fromLatin1(header));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+        const QString text(1000, u'x');
+        const qint64 before = residentBytes();
+        for (int row = 0; row < 20'000; ++row) {
+            const qint32 line = list.addListItem();
+            list.setItemText(line, text);
+            for (qint32 position = 1; position < 4; ++position)
+                list.setSubItem(line, position, text);
+        }
+        QCoreApplication::processEvents();
+        const qint64 filled = residentBytes();
+        list.clearListItems();
+        QCoreApplication::processEvents();
+        const qint64 cleared = residentBytes();
+
+        const QString figures = QStringLiteral("before %1 MB, filled %2 MB, cleared %3 MB")
+                                    .arg(before >> 20)
+                                    .arg(filled >> 20)
+                                    .arg(cleared >> 20);
+        QVERIFY2(before > 0 && filled - before > 60'000'000, qPrintable(figures));
+        QVERIFY2(cleared - before < (filled - before) / 4, qPrintable(figures));
+#endif
+    }
+};
+
+QTEST_MAIN(ResultListTest)
+#include "tst_result_list.moc"
