@@ -1,11 +1,11 @@
 #include "ui/login/LoginForm.h"
 
-#include "app/Failure.h"
-#include "app/Icons.h"
-#include "app/MessageBox.h"
 #include "app/Module1.h"
 #include "db/Connection.h"
 #include "settings/INIModul.h"
+#include "ui/common/Failure.h"
+#include "ui/common/Icons.h"
+#include "ui/common/MessageBox.h"
 #include "ui/login/ConnectionString.h"
 
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
 #include "ui/query/MainForm.h"
 
-#include "app/Failure.h"
 #include "app/Forms.h"
-#include "app/Icons.h"
-#include "app/ProcessEnd.h"
+#include "ui/common/Failure.h"
+#include "ui/common/Icons.h"
+#include "ui/common/ProcessEnd.h"
 #include "ui/login/LoginForm.h"
 #include "ui/query/ResultList.h"
 #include "ui/query/Twips.h"

@@ -1,4 +1,4 @@
-#include "app/MessageBox.h"
+#include "ui/common/MessageBox.h"
 
 void showMessage(QWidget* owner, QMessageBox::Icon icon, const QString& text)
 {
