@@ -1,9 +1,11 @@
 #include "Modal.h"
 #include "OpenFailure.h"
+#include "QueryWindow.h"
 #include "TestServer.h"
 #include "app/Forms.h"
 #include "app/Module1.h"
 #include "db/Connection.h"
+#include "db/ConnectionStringValue.h"
 #include "settings/INIModul.h"
 #include "ui/common/Failure.h"
 #include "ui/login/ConnectionString.h"
@@ -73,6 +75,13 @@ Modal::Message pressConnect(QWidget& dialog)
     Modal::acceptMessage(message);
     QTest::mouseClick(button(dialog, "cmdConnect"), Qt::LeftButton);
     return message;
+}
+
+// The database a run reaches with the connection string on cnSQL, or the message it showed.
+QString runsInDatabase()
+{
+    const Modal::Message message = QueryWindow::run(QStringLiteral("SELECT current_database()"));
+    return message.shown ? message.text : QueryWindow::cell(0, 0);
 }
 
 Fields goodFields()
@@ -194,8 +203,10 @@ private slots:
             QCOMPARE(after.password, typed.password);
             dialog.close();
         });
-        QCOMPARE(Module1::cnSQL().ConnectionString(), expectedString);
         QCOMPARE(Module1::cnSQL().State(), 0);
+        // A later run opens the connection with the string that failed.
+        QCOMPARE(QueryWindow::run(QStringLiteral("SELECT 1")).text,
+                 openFailureMessage(expectedString));
         QCOMPARE(settings::GetIniValue("Settings", "Server", {}, settings::settingsFilePath(), 256),
                  typed.server);
         QCOMPARE(
@@ -214,8 +225,7 @@ private slots:
         QVERIFY(!Forms::loginForm().isVisible());
         QCOMPARE(Module1::cnSQL().State(), 0);
         const Fields good = goodFields();
-        QCOMPARE(Module1::cnSQL().ConnectionString(),
-                 connectionString(good.server, good.user, good.password, good.database));
+        QCOMPARE(runsInDatabase(), good.database);
         QVERIFY(!settingsFile().contains(good.password.toUtf8()));
         QVERIFY(!settingsFile().contains("PWD"));
 
@@ -253,7 +263,7 @@ private slots:
                 return message.text.contains(
                     QStringLiteral("database \"%1\" does not exist").arg(name));
             };
-            QVERIFY2(named(database) || named(connectionStringValue(database)),
+            QVERIFY2(named(database) || named(db::connectionStringValue(database)),
                      qPrintable(message.text));
             dialog.close();
         });
@@ -274,9 +284,9 @@ private slots:
                                     {db::ObjectOpen, db::Error::objectOpen().description()}));
             dialog.close();
         });
-        QCOMPARE(Module1::cnSQL().ConnectionString(), before);
         QCOMPARE(Module1::cnSQL().State(), 1);
         Module1::cnSQL().Close();
+        QCOMPARE(runsInDatabase(), good.database);
         QCOMPARE(
             settings::GetIniValue("Settings", "Database", {}, settings::settingsFilePath(), 256),
             QStringLiteral("otherdb"));
@@ -284,7 +294,7 @@ private slots:
 
     void cancelAndTheCloseBoxSaveNothing()
     {
-        const QString before = Module1::cnSQL().ConnectionString();
+        Module1::cnSQL().setConnectionString(TestServer::connectionString());
         withDialog([](QWidget& dialog) {
             type(dialog, {QStringLiteral("s"), QStringLiteral("d"), QStringLiteral("u"), {}});
             QTest::mouseClick(button(dialog, "cmdCancel"), Qt::LeftButton);
@@ -295,7 +305,7 @@ private slots:
             dialog.close();
         });
         QVERIFY(!QFile::exists(settings::settingsFilePath()));
-        QCOMPARE(Module1::cnSQL().ConnectionString(), before);
+        QCOMPARE(runsInDatabase(), TestServer::database());
     }
 };
 
