@@ -8,6 +8,7 @@
 #include "db/ConnectionStringValue.h"
 #include "settings/INIModul.h"
 #include "ui/common/Failure.h"
+#include "ui/common/MessageBox.h"
 #include "ui/login/ConnectionString.h"
 #include "ui/login/LoginForm.h"
 #include "ui/query/MainForm.h"
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <stdexcept>
 
 namespace {
 
@@ -91,6 +93,8 @@ Fields goodFields()
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Fields)
 
 class LoginFormTest : public QObject {
     Q_OBJECT
@@ -178,6 +182,39 @@ private slots:
             QCOMPARE(fieldsOf(dialog).server, server);
             dialog.close();
         });
+        QVERIFY(!QFile::exists(settings::settingsFilePath()));
+    }
+
+    void aCheckStopsConnectEvenWhenItsMessageCannotBeShown_data()
+    {
+        QTest::addColumn<Fields>("typed");
+        const QString user = TestServer::user();
+        const QString password = TestServer::password();
+        QTest::newRow("server") << Fields{{}, TestServer::database(), user, password};
+        QTest::newRow("database") << Fields{QStringLiteral("127.0.0.1"), {}, user, password};
+        QTest::newRow("user") << Fields{QStringLiteral("127.0.0.1"), TestServer::database(),
+                                        QStringLiteral(" "), password};
+    }
+    void aCheckStopsConnectEvenWhenItsMessageCannotBeShown()
+    {
+        QFETCH(Fields, typed);
+        setBeforeEachMessage([](const QString& text) {
+            if (text.startsWith(QStringLiteral("Please enter a valid")))
+                throw std::runtime_error("the message box cannot be made");
+        });
+        Modal::Message message;
+        withDialog([&](QWidget& dialog) {
+            type(dialog, typed);
+            message = pressConnect(dialog);
+            // No message came, so none is waited for any more.
+            Modal::disarm();
+            QVERIFY(dialog.isVisible());
+            QVERIFY(button(dialog, "cmdConnect")->isEnabled());
+            QCOMPARE(dialog.cursor().shape(), Qt::ArrowCursor);
+            dialog.close();
+        });
+        setBeforeEachMessage({});
+        QVERIFY2(!message.shown, qPrintable(message.text));
         QVERIFY(!QFile::exists(settings::settingsFilePath()));
     }
 

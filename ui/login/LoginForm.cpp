@@ -120,14 +120,11 @@ void LoginForm::Form_Load()
     txtServer->setFocus();
 }
 
-bool LoginForm::refuseBlank(const QLineEdit& box, const QString& message)
+void LoginForm::refuseConnect(const QString& message)
 {
-    if (!holdsOnlySpaces(box.text()))
-        return false;
-    unsetCursor();
-    showMessage(this, QMessageBox::Information, message);
-    cmdConnect->setEnabled(true);
-    return true;
+    skipOnFailure([&] { unsetCursor(); });
+    skipOnFailure([&] { showMessage(this, QMessageBox::Information, message); });
+    skipOnFailure([&] { cmdConnect->setEnabled(true); });
 }
 
 void LoginForm::cmdConnect_Click()
@@ -140,10 +137,13 @@ void LoginForm::cmdConnect_Click()
         {txtUser, QStringLiteral("Please enter a valid user name!")},
     }};
     for (const auto& [box, message] : checks) {
-        bool refused = false;
-        skipOnFailure([&] { refused = refuseBlank(*box, message); });
-        if (refused)
+        bool blank = false;
+        skipOnFailure([&] { blank = holdsOnlySpaces(box->text()); });
+        // A blank field ends the Connect, whether or not its message could be shown.
+        if (blank) {
+            refuseConnect(message);
             return;
+        }
     }
     skipOnFailure([&] { writeSetting(QStringLiteral("Server"), txtServer->text()); });
     skipOnFailure([&] { writeSetting(QStringLiteral("Database"), txtDatabase->text()); });
