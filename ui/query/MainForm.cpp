@@ -209,6 +209,14 @@ void MainForm::resizeEvent(QResizeEvent* event)
     Form_Resize();
 }
 
+// Under X11 the outer size is known only once the window manager has framed the window, which
+// moves it without resizing it: the list is laid out again from the frame that has arrived.
+void MainForm::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
+    Form_Resize();
+}
+
 void MainForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
