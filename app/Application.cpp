@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
-#include "app/Failure.h"
-#include "app/ProcessEnd.h"
+#include "ui/common/Failure.h"
+#include "ui/common/ProcessEnd.h"
 
 #include <QMessageBox>
 

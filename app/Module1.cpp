@@ -6,19 +6,7 @@
 #include "ui/login/LoginForm.h"
 #include "ui/query/MainForm.h"
 
-#include <memory>
-
 namespace Module1 {
-
-namespace {
-
-std::unique_ptr<db::Connection>& connectionSlot()
-{
-    static std::unique_ptr<db::Connection> connection;
-    return connection;
-}
-
-} // namespace
 
 void Main()
 {
@@ -29,15 +17,8 @@ void Main()
 
 db::Connection& cnSQL()
 {
-    auto& slot = connectionSlot();
-    if (!slot)
-        slot = std::make_unique<db::Connection>();
-    return *slot;
-}
-
-bool cnSQLExists()
-{
-    return connectionSlot() != nullptr;
+    static db::Connection connection;
+    return connection;
 }
 
 } // namespace Module1

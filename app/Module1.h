@@ -11,6 +11,5 @@ void Main();
 
 // The process's one connection, made at its first use and kept to the end.
 db::Connection& cnSQL();
-bool cnSQLExists();
 
 } // namespace Module1

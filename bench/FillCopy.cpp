@@ -1,8 +1,8 @@
 #include "FillCopy.h"
 
-#include "app/Failure.h"
 #include "db/Connection.h"
 #include "db/ValueText.h"
+#include "ui/common/Failure.h"
 #include "ui/query/ResultList.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "QueryRun.h"
 
-#include "app/ProcessEnd.h"
+#include "ui/common/ProcessEnd.h"
 #include "ui/query/MainForm.h"
 #include "ui/query/ResultList.h"
 #include "ui/query/ResultModel.h"

@@ -1,9 +1,11 @@
 #include "db/Connection.h"
 
+#include "db/ConnectionStringAttributes.h"
 #include "db/Diagnostics.h"
+#include "db/DriverList.h"
 #include "db/Environment.h"
+#include "db/FreeTdsConnectionString.h"
 #include "db/ResultCursor.h"
-#include "db/ServerAddress.h"
 
 #include <utility>
 
@@ -28,6 +30,21 @@ bool isMessagesOnly(SQLHSTMT statement, SQLRETURN result)
     SQLLEN rows = 0;
     return result == SQL_SUCCESS_WITH_INFO && SQL_SUCCEEDED(SQLRowCount(statement, &rows)) &&
            rows == -1;
+}
+
+// The connection string as the driver registered under its DRIVER name takes it: FreeTDS gets
+// it in its own terms, any other driver as it is.
+QString driverConnectionString(SQLHENV environment, const QString& connectionString)
+{
+    for (const ConnectionStringAttribute& attribute :
+         connectionStringAttributes(connectionString)) {
+        if (attribute.key.compare(u"DRIVER", Qt::CaseInsensitive) != 0)
+            continue;
+        const QStringList entry = driverAttributes(environment, attribute.value);
+        return namesFreeTds(entry) ? freeTdsConnectionString(connectionString, entry)
+                                   : connectionString;
+    }
+    return connectionString;
 }
 
 } // namespace

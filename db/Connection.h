@@ -23,7 +23,6 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    const QString& ConnectionString() const { return m_connectionString; }
     // Kept for later opens; refused while the connection is open.
     void setConnectionString(const QString& connectionString);
 

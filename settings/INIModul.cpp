@@ -30,6 +30,22 @@ qsizetype wholeCharacters(const QByteArray& text, qsizetype limit)
     return end;
 }
 
+// The most bytes one character takes in 8-bit text: UTF-8's longest sequence.
+constexpr qsizetype bytesPerCharacter = 4;
+
+// The first count characters of a text, a character outside the BMP (two UTF-16 units) counted
+// once and never cut in half.
+QString firstCharacters(const QString& text, qsizetype count)
+{
+    qsizetype end = 0;
+    for (qsizetype taken = 0; taken < count && end < text.size(); ++taken) {
+        const bool pair =
+            text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate();
+        end += pair ? 2 : 1;
+    }
+    return text.first(end);
+}
+
 // A settings file holds a few short lines: a larger file is none, and reading it whole could
 // take more memory than there is.
 constexpr qint64 largestFile = 64 * 1024 * 1024;
@@ -63,12 +79,14 @@ QString GetIniValue(const QString& section, const QString& key, const QString& d
 {
     if (size <= 0)
         return {};
-    QByteArray buffer(size, ' ');
+    // The buffer holds size characters however many bytes each takes; the limit counts
+    // characters, not bytes.
+    QByteArray buffer(qsizetype(size) * bytesPerCharacter, ' ');
     const quint32 count =
         GetPrivateProfileStringA(section.toLocal8Bit().constData(), key.toLocal8Bit().constData(),
                                  defaultValue.toLocal8Bit().constData(), buffer.data(),
-                                 quint32(qint32(size)), path.toLocal8Bit().constData());
-    return QString::fromLocal8Bit(buffer.constData(), qsizetype(count));
+                                 quint32(buffer.size()), path.toLocal8Bit().constData());
+    return firstCharacters(QString::fromLocal8Bit(buffer.constData(), qsizetype(count)), size - 1);
 }
 
 quint32 GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,

@@ -9,7 +9,8 @@ namespace settings {
 QString settingsFilePath();
 
 // One value of an INI file, or the default where the file, section or key is missing; at most
-// size - 1 characters come back, as from a read buffer of that many characters.
+// size - 1 characters come back, as from a read buffer of that many characters. A character is
+// one whatever its length in bytes or UTF-16 units, and is never cut in half.
 QString GetIniValue(const QString& section, const QString& key, const QString& defaultValue,
                     const QString& path, qint16 size);
 

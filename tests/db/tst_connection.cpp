@@ -1,6 +1,7 @@
 #include "Listener.h"
 #include "TestServer.h"
 #include "db/Connection.h"
+#include "db/ConnectionStringValue.h"
 #include "ui/login/ConnectionString.h"
 
 #include <QElapsedTimer>
@@ -68,7 +69,7 @@ private slots:
             << TestServer::connectionStringWithPassword(QStringLiteral("not it")) << "password";
         QTest::newRow("wrong database")
             << QStringLiteral("DRIVER={SQL Server};SERVER=127.0.0.1;UID=%1;PWD=%2;DATABASE=nodb")
-                   .arg(TestServer::user(), connectionStringValue(TestServer::password()))
+                   .arg(TestServer::user(), db::connectionStringValue(TestServer::password()))
             << "nodb";
         QTest::newRow("no string at all") << QString() << "IM002";
     }
@@ -210,7 +211,6 @@ private slots:
         QCOMPARE(failureOf([&] { connection.Open(); }).number(), db::ObjectOpen);
         QCOMPARE(failureOf([&] { connection.setConnectionString(QString()); }).number(),
                  db::ObjectOpen);
-        QCOMPARE(connection.ConnectionString(), TestServer::connectionString());
         auto result = connection.Execute(QStringLiteral("SELECT 1"));
         QCOMPARE(failureOf([&] { result->Fields().Item(1); }).number(), db::ItemNotFound);
         QCOMPARE(failureOf([&] { result->Fields().Item(-1); }).number(), db::ItemNotFound);
@@ -219,6 +219,9 @@ private slots:
         QCOMPARE(failureOf([&] { connection.Close(); }).number(), db::ObjectClosed);
         QCOMPARE(failureOf([&] { connection.Execute(QStringLiteral("SELECT 1")); }).number(),
                  db::ConnectionClosed);
+        // The string refused while open never replaced the one that opens.
+        connection.Open();
+        QCOMPARE(connection.State(), 1);
     }
 
     // More rows than a block holds, NULLs among them, and values longer than the size the

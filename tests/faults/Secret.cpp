@@ -1,6 +1,6 @@
 #include "Secret.h"
 
-#include "ui/login/ConnectionString.h"
+#include "db/ConnectionStringValue.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,7 +20,7 @@ namespace {
 
 QStringList needles()
 {
-    return {password, connectionStringValue(password), QStringLiteral("Quokka"),
+    return {password, db::connectionStringValue(password), QStringLiteral("Quokka"),
             QStringLiteral("Zephyr")};
 }
 

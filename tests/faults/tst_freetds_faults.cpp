@@ -61,10 +61,9 @@ private slots:
         QVERIFY2(message.text.contains(reason), qPrintable(message.text));
         QVERIFY2(run.text.contains(reason), qPrintable(run.text));
 
-        db::Connection connection;
-        connection.setConnectionString(Module1::cnSQL().ConnectionString());
+        // The failure texts themselves, of the string the sign-in left on the connection.
         try {
-            connection.Open();
+            Module1::cnSQL().Open();
             QFAIL("the connection opened");
         } catch (const db::Error& error) {
             QVERIFY(!Secret::isIn(QString::fromStdString(error.what())));

@@ -2,10 +2,10 @@
 #include "OwnServer.h"
 #include "QueryWindow.h"
 #include "Secret.h"
-#include "app/Failure.h"
 #include "app/Module1.h"
 #include "db/Connection.h"
 #include "settings/INIModul.h"
+#include "ui/common/Failure.h"
 #include "ui/login/ConnectionString.h"
 #include "ui/query/MainForm.h"
 

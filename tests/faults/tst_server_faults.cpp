@@ -2,9 +2,9 @@
 #include "LoginDialog.h"
 #include "OwnServer.h"
 #include "QueryWindow.h"
-#include "app/Failure.h"
 #include "app/Module1.h"
 #include "db/Connection.h"
+#include "ui/common/Failure.h"
 #include "ui/query/MainForm.h"
 #include "ui/query/ResultList.h"
 

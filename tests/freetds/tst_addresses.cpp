@@ -1,6 +1,6 @@
 #include "Loopback.h"
 #include "db/Connection.h"
-#include "db/ServerAddress.h"
+#include "db/FreeTdsConnectionString.h"
 #include "ui/login/ConnectionString.h"
 
 #include <QTest>

@@ -272,14 +272,39 @@ private slots:
         QCOMPARE(read(path, QStringLiteral("Server"), defaultServer), value);
     }
 
-    void aLongValueIsCutToTheBuffer()
+    void aLongValueIsCutAt255Characters_data()
     {
-        QCOMPARE(write(path, QStringLiteral("Server"), QString(300, u'a')), 1);
-        QCOMPARE(read(path, QStringLiteral("Server")), QString(255, u'a'));
-        QCOMPARE(GetIniValue(section, QStringLiteral("Server"), {}, path, 10), QString(9, u'a'));
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        const QString smiley = QStringLiteral("\U0001F600"); // two UTF-16 units, four UTF-8 bytes
+        QTest::newRow("ASCII") << QString(300, u'a') << QString(255, u'a');
+        QTest::newRow("Cyrillic") << QString(300, u'Ж') << QString(255, u'Ж');
+        QTest::newRow("Chinese") << QString(256, u'漢') << QString(255, u'漢');
+        QTest::newRow("outside the BMP") << smiley.repeated(300) << smiley.repeated(255);
+        QTest::newRow("two bytes as the 255th")
+            << QString(254, u'a') + u'ü' + u'x' << QString(254, u'a') + u'ü';
         // A cut never leaves half a character behind.
-        QCOMPARE(write(path, QStringLiteral("Server"), QString(254, u'a') + u'ü'), 1);
-        QCOMPARE(read(path, QStringLiteral("Server")), QString(254, u'a'));
+        QTest::newRow("cut before a pair of units")
+            << QString(255, u'a') + smiley << QString(255, u'a');
+    }
+    void aLongValueIsCutAt255Characters()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        QCOMPARE(write(path, QStringLiteral("Server"), value), 1);
+        QCOMPARE(read(path, QStringLiteral("Server")), expected);
+        QCOMPARE(GetIniValue(section, QStringLiteral("Server"), {}, path, 10),
+                 expected.first(expected.front().isHighSurrogate() ? 18 : 9));
+    }
+
+    void theEightBitReadNeverCutsACharacterInHalf()
+    {
+        QCOMPARE(write(path, QStringLiteral("Server"), QStringLiteral("aüb")), 1);
+        char buffer[3];
+        QCOMPARE(GetPrivateProfileStringA("Settings", "Server", "", buffer, sizeof buffer,
+                                          QFile::encodeName(path)),
+                 1u);
+        QCOMPARE(QByteArray(buffer), QByteArray("a"));
     }
 
     void aWriteChangesOnlyItsKeysLine_data()

@@ -1,7 +1,7 @@
 #include "OpenFailure.h"
 
-#include "app/Failure.h"
 #include "db/Connection.h"
+#include "ui/common/Failure.h"
 
 QString openFailureMessage(const QString& connectionString)
 {

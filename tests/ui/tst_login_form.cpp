@@ -1,11 +1,14 @@
 #include "Modal.h"
 #include "OpenFailure.h"
+#include "QueryWindow.h"
 #include "TestServer.h"
-#include "app/Failure.h"
 #include "app/Forms.h"
 #include "app/Module1.h"
 #include "db/Connection.h"
+#include "db/ConnectionStringValue.h"
 #include "settings/INIModul.h"
+#include "ui/common/Failure.h"
+#include "ui/common/MessageBox.h"
 #include "ui/login/ConnectionString.h"
 #include "ui/login/LoginForm.h"
 #include "ui/query/MainForm.h"
@@ -16,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <stdexcept>
 
 namespace {
 
@@ -75,6 +79,13 @@ Modal::Message pressConnect(QWidget& dialog)
     return message;
 }
 
+// The database a run reaches with the connection string on cnSQL, or the message it showed.
+QString runsInDatabase()
+{
+    const Modal::Message message = QueryWindow::run(QStringLiteral("SELECT current_database()"));
+    return message.shown ? message.text : QueryWindow::cell(0, 0);
+}
+
 Fields goodFields()
 {
     return {QStringLiteral("127.0.0.1"), TestServer::database(), TestServer::user(),
@@ -82,6 +93,8 @@ Fields goodFields()
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Fields)
 
 class LoginFormTest : public QObject {
     Q_OBJECT
@@ -172,6 +185,39 @@ private slots:
         QVERIFY(!QFile::exists(settings::settingsFilePath()));
     }
 
+    void aCheckStopsConnectEvenWhenItsMessageCannotBeShown_data()
+    {
+        QTest::addColumn<Fields>("typed");
+        const QString user = TestServer::user();
+        const QString password = TestServer::password();
+        QTest::newRow("server") << Fields{{}, TestServer::database(), user, password};
+        QTest::newRow("database") << Fields{QStringLiteral("127.0.0.1"), {}, user, password};
+        QTest::newRow("user") << Fields{QStringLiteral("127.0.0.1"), TestServer::database(),
+                                        QStringLiteral(" "), password};
+    }
+    void aCheckStopsConnectEvenWhenItsMessageCannotBeShown()
+    {
+        QFETCH(Fields, typed);
+        setBeforeEachMessage([](const QString& text) {
+            if (text.startsWith(QStringLiteral("Please enter a valid")))
+                throw std::runtime_error("the message box cannot be made");
+        });
+        Modal::Message message;
+        withDialog([&](QWidget& dialog) {
+            type(dialog, typed);
+            message = pressConnect(dialog);
+            // No message came, so none is waited for any more.
+            Modal::disarm();
+            QVERIFY(dialog.isVisible());
+            QVERIFY(button(dialog, "cmdConnect")->isEnabled());
+            QCOMPARE(dialog.cursor().shape(), Qt::ArrowCursor);
+            dialog.close();
+        });
+        setBeforeEachMessage({});
+        QVERIFY2(!message.shown, qPrintable(message.text));
+        QVERIFY(!QFile::exists(settings::settingsFilePath()));
+    }
+
     void aFailedTrialSavesTheSettingsAndKeepsTheDialog()
     {
         const Fields typed{QStringLiteral(" 127.0.0.1 "), QStringLiteral("nodb"),
@@ -194,8 +240,10 @@ private slots:
             QCOMPARE(after.password, typed.password);
             dialog.close();
         });
-        QCOMPARE(Module1::cnSQL().ConnectionString(), expectedString);
         QCOMPARE(Module1::cnSQL().State(), 0);
+        // A later run opens the connection with the string that failed.
+        QCOMPARE(QueryWindow::run(QStringLiteral("SELECT 1")).text,
+                 openFailureMessage(expectedString));
         QCOMPARE(settings::GetIniValue("Settings", "Server", {}, settings::settingsFilePath(), 256),
                  typed.server);
         QCOMPARE(
@@ -214,8 +262,7 @@ private slots:
         QVERIFY(!Forms::loginForm().isVisible());
         QCOMPARE(Module1::cnSQL().State(), 0);
         const Fields good = goodFields();
-        QCOMPARE(Module1::cnSQL().ConnectionString(),
-                 connectionString(good.server, good.user, good.password, good.database));
+        QCOMPARE(runsInDatabase(), good.database);
         QVERIFY(!settingsFile().contains(good.password.toUtf8()));
         QVERIFY(!settingsFile().contains("PWD"));
 
@@ -253,7 +300,7 @@ private slots:
                 return message.text.contains(
                     QStringLiteral("database \"%1\" does not exist").arg(name));
             };
-            QVERIFY2(named(database) || named(connectionStringValue(database)),
+            QVERIFY2(named(database) || named(db::connectionStringValue(database)),
                      qPrintable(message.text));
             dialog.close();
         });
@@ -274,9 +321,9 @@ private slots:
                                     {db::ObjectOpen, db::Error::objectOpen().description()}));
             dialog.close();
         });
-        QCOMPARE(Module1::cnSQL().ConnectionString(), before);
         QCOMPARE(Module1::cnSQL().State(), 1);
         Module1::cnSQL().Close();
+        QCOMPARE(runsInDatabase(), good.database);
         QCOMPARE(
             settings::GetIniValue("Settings", "Database", {}, settings::settingsFilePath(), 256),
             QStringLiteral("otherdb"));
@@ -284,7 +331,7 @@ private slots:
 
     void cancelAndTheCloseBoxSaveNothing()
     {
-        const QString before = Module1::cnSQL().ConnectionString();
+        Module1::cnSQL().setConnectionString(TestServer::connectionString());
         withDialog([](QWidget& dialog) {
             type(dialog, {QStringLiteral("s"), QStringLiteral("d"), QStringLiteral("u"), {}});
             QTest::mouseClick(button(dialog, "cmdCancel"), Qt::LeftButton);
@@ -295,7 +342,7 @@ private slots:
             dialog.close();
         });
         QVERIFY(!QFile::exists(settings::settingsFilePath()));
-        QCOMPARE(Module1::cnSQL().ConnectionString(), before);
+        QCOMPARE(runsInDatabase(), TestServer::database());
     }
 };
 

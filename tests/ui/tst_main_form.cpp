@@ -1,10 +1,10 @@
 #include "Modal.h"
 #include "OpenFailure.h"
 #include "TestServer.h"
-#include "app/Failure.h"
 #include "app/Forms.h"
 #include "app/Module1.h"
 #include "db/Connection.h"
+#include "ui/common/Failure.h"
 #include "ui/login/LoginForm.h"
 #include "ui/query/MainForm.h"
 #include "ui/query/ResultList.h"
@@ -71,14 +71,12 @@ private slots:
         Module1::Main();
         QVERIFY(mainVisibleBehind);
         QVERIFY(form().isVisible());
-        QVERIFY(!Module1::cnSQLExists());
         QCOMPARE(form().focusWidget(), child<QWidget>("lvResult"));
 
         // A Run without any login makes the connection with no string, and fails to open it.
         const Modal::Message message = messageOf([] { form().mnuFileRun_Click(); });
         QCOMPARE(message.icon, int(QMessageBox::Critical));
         QCOMPARE(message.text, openFailureMessage(QString()));
-        QVERIFY(Module1::cnSQLExists());
     }
 
     void theWindowHasItsMenuToolbarAndControls()
@@ -183,9 +181,9 @@ private slots:
             connect->trigger();
             QVERIFY(opened);
         }
-        Module1::cnSQL().setConnectionString(
-            TestServer::connectionStringWithPassword(QStringLiteral("wrong")));
-        const QString expected = openFailureMessage(Module1::cnSQL().ConnectionString());
+        const QString wrong = TestServer::connectionStringWithPassword(QStringLiteral("wrong"));
+        Module1::cnSQL().setConnectionString(wrong);
+        const QString expected = openFailureMessage(wrong);
         for (QAction* run : {toolbarButton("run"), child<QAction>("mnuFileRun")}) {
             const Modal::Message message = messageOf([run] { run->trigger(); });
             QCOMPARE(message.text, expected);

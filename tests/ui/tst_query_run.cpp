@@ -1,10 +1,10 @@
 #include "Modal.h"
 #include "QueryWindow.h"
 #include "TestServer.h"
-#include "app/Failure.h"
 #include "app/Forms.h"
 #include "app/Module1.h"
 #include "db/Connection.h"
+#include "ui/common/Failure.h"
 #include "ui/query/MainForm.h"
 #include "ui/query/ResultList.h"
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "db/ConnectionStringValue.h"
-
 #include <QString>
 
 // The ODBC connection string for the "SQL Server" driver from the four login fields. A field
@@ -9,5 +7,3 @@
 // itself early and add or change an attribute; any other field goes in exactly as typed.
 QString connectionString(const QString& server, const QString& user, const QString& password,
                          const QString& database);
-
-using db::connectionStringValue;

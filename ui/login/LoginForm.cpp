@@ -1,11 +1,11 @@
 #include "ui/login/LoginForm.h"
 
-#include "app/Failure.h"
-#include "app/Icons.h"
-#include "app/MessageBox.h"
 #include "app/Module1.h"
 #include "db/Connection.h"
 #include "settings/INIModul.h"
+#include "ui/common/Failure.h"
+#include "ui/common/Icons.h"
+#include "ui/common/MessageBox.h"
 #include "ui/login/ConnectionString.h"
 
 #include <QKeyEvent>
@@ -120,14 +120,11 @@ void LoginForm::Form_Load()
     txtServer->setFocus();
 }
 
-bool LoginForm::refuseBlank(const QLineEdit& box, const QString& message)
+void LoginForm::refuseConnect(const QString& message)
 {
-    if (!holdsOnlySpaces(box.text()))
-        return false;
-    unsetCursor();
-    showMessage(this, QMessageBox::Information, message);
-    cmdConnect->setEnabled(true);
-    return true;
+    skipOnFailure([&] { unsetCursor(); });
+    skipOnFailure([&] { showMessage(this, QMessageBox::Information, message); });
+    skipOnFailure([&] { cmdConnect->setEnabled(true); });
 }
 
 void LoginForm::cmdConnect_Click()
@@ -140,10 +137,13 @@ void LoginForm::cmdConnect_Click()
         {txtUser, QStringLiteral("Please enter a valid user name!")},
     }};
     for (const auto& [box, message] : checks) {
-        bool refused = false;
-        skipOnFailure([&] { refused = refuseBlank(*box, message); });
-        if (refused)
+        bool blank = false;
+        skipOnFailure([&] { blank = holdsOnlySpaces(box->text()); });
+        // A blank field ends the Connect, whether or not its message could be shown.
+        if (blank) {
+            refuseConnect(message);
             return;
+        }
     }
     skipOnFailure([&] { writeSetting(QStringLiteral("Server"), txtServer->text()); });
     skipOnFailure([&] { writeSetting(QStringLiteral("Database"), txtDatabase->text()); });

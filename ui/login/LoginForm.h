@@ -25,8 +25,8 @@ protected:
 
 private:
     void Form_Load();
-    // Shows the message and ends the Connect when the box holds nothing but spaces.
-    bool refuseBlank(const QLineEdit& box, const QString& message);
+    // What a Connect stopped by a blank field does, each step skipped if it fails.
+    void refuseConnect(const QString& message);
 
     std::array<QLabel*, 4> Label1;
     QLineEdit* txtServer;

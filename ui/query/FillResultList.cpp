@@ -1,7 +1,7 @@
 #include "ui/query/MainForm.h"
 
-#include "app/Failure.h"
 #include "db/ValueText.h"
+#include "ui/common/Failure.h"
 #include "ui/query/ResultList.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "ui/query/MainForm.h"
 
-#include "app/Failure.h"
 #include "app/Forms.h"
-#include "app/Icons.h"
-#include "app/ProcessEnd.h"
+#include "ui/common/Failure.h"
+#include "ui/common/Icons.h"
+#include "ui/common/ProcessEnd.h"
 #include "ui/login/LoginForm.h"
 #include "ui/query/ResultList.h"
 #include "ui/query/Twips.h"
@@ -206,6 +206,14 @@ void MainForm::Form_Resize()
 void MainForm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+// Under X11 the outer size is known only once the window manager has framed the window, which
+// moves it without resizing it: the list is laid out again from the frame that has arrived.
+void MainForm::moveEvent(QMoveEvent* event)
+{
+    QMainWindow::moveEvent(event);
     Form_Resize();
 }
 

@@ -83,6 +83,15 @@ QString ResultList::selectedLinesText() const
     return text;
 }
 
+void ResultList::setVisible(bool visible)
+{
+    if (visible)
+        m_model->announceRows();
+    else
+        m_model->holdRows();
+    QTreeView::setVisible(visible);
+}
+
 void ResultList::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {

@@ -23,6 +23,9 @@ public:
     // The selected lines as tab-separated text, one line per row, as a spreadsheet takes it.
     QString selectedLinesText() const;
 
+    // A hidden list, as during a fill, holds its new rows back from the view until it is shown.
+    void setVisible(bool visible) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

@@ -2,9 +2,6 @@
 
 #include "ui/query/FreedMemory.h"
 
-#include <QEvent>
-#include <QWidget>
-
 namespace {
 
 // No screen shows more of one cell; copying takes the whole text.
@@ -12,20 +9,11 @@ constexpr qsizetype shownCharacters = 1024;
 
 } // namespace
 
-ResultModel::ResultModel(QWidget* list) : QAbstractTableModel(list), m_list(list)
-{
-    m_list->installEventFilter(this);
-}
-
-bool ResultModel::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_list && event->type() == QEvent::ShowToParent)
-        announceRows();
-    return false;
-}
+ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void ResultModel::announceRows()
 {
+    m_holdingRows = false;
     if (m_announcedRows == m_cells.rowCount())
         return;
     beginInsertRows({}, m_announcedRows, m_cells.rowCount() - 1);
@@ -62,7 +50,7 @@ void ResultModel::clearRows()
 qint32 ResultModel::addRow()
 {
     const qint32 row = m_cells.addRow();
-    if (!m_list->isHidden())
+    if (!m_holdingRows)
         announceRows();
     return row;
 }

@@ -10,9 +10,7 @@
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // While the list is hidden, as it is during a fill, new rows are announced in one go when
-    // it is shown again: a view then takes a million rows at once instead of one at a time.
-    explicit ResultModel(QWidget* list);
+    explicit ResultModel(QObject* parent);
 
     void clearHeaders();
     void addHeader(const QString& text);
@@ -21,6 +19,10 @@ public:
     void clearRows();
     qint32 addRow();
     bool setCell(qint32 row, qint32 column, QStringView text);
+    // Rows added while rows are held wait, and announceRows() tells views of them in one go and
+    // stops holding: a view then takes a million rows at once instead of one at a time.
+    void holdRows() { m_holdingRows = true; }
+    void announceRows();
     // The whole text of a cell; what a view shows of a very long one is cut short.
     QString cellText(qint32 row, qint32 column) const { return m_cells.cell(row, column); }
 
@@ -30,14 +32,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void announceRows();
-
-    QWidget* m_list;
     QStringList m_headers;
     CellStore m_cells;
     qint32 m_announcedRows = 0; // what views know of; the rest are still to be announced
+    bool m_holdingRows = false;
 };

@@ -1,9 +1,9 @@
 #include "ui/query/MainForm.h"
 
-#include "app/Failure.h"
-#include "app/MessageBox.h"
 #include "app/Module1.h"
 #include "db/Connection.h"
+#include "ui/common/Failure.h"
+#include "ui/common/MessageBox.h"
 
 #include <QLineEdit>
 

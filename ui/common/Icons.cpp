@@ -1,4 +1,4 @@
-#include "app/Icons.h"
+#include "ui/common/Icons.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "app/ProcessEnd.h"
+#include "ui/common/ProcessEnd.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "app/Failure.h"
+#include "ui/common/Failure.h"
 
 #include "db/Error.h"
 
