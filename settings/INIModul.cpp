@@ -3,10 +3,12 @@
 #include "settings/ProfileFile.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
+#include <QThread>
 #include <cstring>
 
 namespace settings {
@@ -52,6 +54,7 @@ constexpr qint64 largestFile = 64 * 1024 * 1024;
 
 // How long a write waits for another copy's write to finish before it gives up.
 constexpr int lockWait = 5000;
+constexpr int lockRetry = 5;
 
 std::optional<QByteArray> readFile(const QString& path)
 {
@@ -118,9 +121,16 @@ qint32 WritePrivateProfileStringA(const char* section, const char* key, const ch
 {
     // Two copies rewriting the file at once would drop each other's keys: each read-modify-write
     // holds <file>.lock, taken over when its process died or it is older than 30 s (QLockFile).
+    // It is tried every few milliseconds: QLockFile's own wait doubles its pauses, and a copy
+    // would look only five times in the five seconds, missing the gaps between the other's writes.
     QLockFile lock(pathFromLocal8Bit(path) + QStringLiteral(".lock"));
-    if (!lock.tryLock(lockWait))
-        return 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (!lock.tryLock(0)) {
+        if (waited.hasExpired(lockWait))
+            return 0;
+        QThread::msleep(lockRetry);
+    }
     const QFileInfo info(pathFromLocal8Bit(path));
     QByteArray content;
     if (info.exists()) {

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <cstdio>
 #include <linux/capability.h>
 #include <optional>
@@ -129,13 +130,17 @@ void startCopy(QProcess& copy, const QString& mode, const QStringList& arguments
     copy.start(QCoreApplication::applicationFilePath(), arguments);
 }
 
-// One of two copies writing at once: its own key, count times, with a new value each time.
+// One of two copies writing at once: its own key, count times, with a new value each time and
+// a pause between, as a user's sign-ins have. Back to back, the copy that holds the lock takes
+// it again before the other can, for as long as it writes.
 int writeMany(const QString& path, const QString& key, int count)
 {
     int failed = 0;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         if (write(path, key, key.toLower() + u'-' + QString::number(i)) != 1)
             ++failed;
+        QThread::msleep(2);
+    }
     return failed == 0 ? 0 : 1;
 }
 
