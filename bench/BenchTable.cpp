@@ -23,4 +23,21 @@ QString create(db::Connection& connection, qint64 rows)
     return QStringLiteral("SELECT id, label, stamp, amount, maybe FROM %1").arg(table);
 }
 
+QString createOverTds(db::Connection& connection, qint64 rows)
+{
+    const QString table = QStringLiteral("bench_rows_%1").arg(rows);
+    connection.Execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
+    connection.Execute(QStringLiteral("CREATE TABLE %1 (id int, label varchar(20), "
+                                      "stamp datetime, amount numeric(12,2), maybe int)")
+                           .arg(table));
+    connection.Execute(QStringLiteral("INSERT INTO %1 SELECT n, 'row ' + CAST(n AS varchar(12)), "
+                                      "DATEADD(minute, n, CAST('2024-01-01' AS datetime)), "
+                                      "(n % 100000) * 1.25, "
+                                      "CASE WHEN n % 10 = 0 THEN NULL ELSE n % 1000 END "
+                                      "FROM generate_series(1, %2) AS s(n)")
+                           .arg(table)
+                           .arg(rows));
+    return QStringLiteral("SELECT id, label, stamp, amount, maybe FROM %1").arg(table);
+}
+
 } // namespace BenchTable
