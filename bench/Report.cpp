@@ -1,6 +1,6 @@
 #include "Report.h"
 
-#include "app/ProcessEnd.h"
+#include "ui/common/ProcessEnd.h"
 
 #include <QLocale>
 #include <cstdio>
