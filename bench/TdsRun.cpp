@@ -9,6 +9,7 @@
 
 #include "app/Module1.h"
 #include "db/Connection.h"
+#include "db/ConnectionStringValue.h"
 #include "ui/login/ConnectionString.h"
 
 #include <cstdio>
@@ -33,9 +34,9 @@ void benchOverTds(QueryRun& queryRun)
     const QString driverString =
         QStringLiteral("DRIVER={SQL Server};SERVER=%1;Port=%2;TDS_Version=7.4;"
                        "ClientCharset=UTF-8;UID=%3;PWD=%4;DATABASE=%5")
-            .arg(connectionStringValue(host), connectionStringValue(port),
-                 connectionStringValue(login), connectionStringValue(password),
-                 connectionStringValue(database));
+            .arg(db::connectionStringValue(host), db::connectionStringValue(port),
+                 db::connectionStringValue(login), db::connectionStringValue(password),
+                 db::connectionStringValue(database));
 
     db::Connection setup;
     setup.setConnectionString(windowString);
