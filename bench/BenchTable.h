@@ -12,5 +12,7 @@ namespace BenchTable {
 
 // Makes the table anew with the given number of rows and returns the statement that reads it.
 QString create(db::Connection& connection, qint64 rows);
+// The same in T-SQL, for the TDS server; its timestamp column is a datetime.
+QString createOverTds(db::Connection& connection, qint64 rows);
 
 } // namespace BenchTable

@@ -12,6 +12,11 @@ void releaseFreedMemory()
 qint64 residentBytes()
 {
     releaseFreedMemory();
+    return residentBytesAsIs();
+}
+
+qint64 residentBytesAsIs()
+{
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         qFatal("/proc/self/statm cannot be read");

@@ -9,3 +9,6 @@ void releaseFreedMemory();
 
 // The process's resident memory once freed pages are handed back: what is still in use.
 qint64 residentBytes();
+
+// The process's resident memory as it stands, with nothing handed back first: what a user sees.
+qint64 residentBytesAsIs();

@@ -56,9 +56,11 @@ RunFigures QueryRun::run(const QString& statement)
 {
     m_query->setText(statement);
     m_hidden = m_shown = -1;
+    const db::ReadAheadWaits waitsBefore = db::ReadAhead::waitsSoFar();
     const qint64 start = m_clock.nsecsElapsed();
     m_form.mnuFileRun_Click();
     const qint64 end = m_clock.nsecsElapsed();
+    const db::ReadAheadWaits waitsAfter = db::ReadAhead::waitsSoFar();
     // The delayed layout and the paint each take an iteration of their own.
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
@@ -72,6 +74,10 @@ RunFigures QueryRun::run(const QString& statement)
     figures.afterFill = end - m_shown;
     figures.paint = painted - end;
     figures.longestGapInFill = m_gaps.longestNanoseconds();
+    figures.waits = {waitsAfter.takerNanoseconds - waitsBefore.takerNanoseconds,
+                     waitsAfter.takerWaits - waitsBefore.takerWaits,
+                     waitsAfter.workerNanoseconds - waitsBefore.workerNanoseconds,
+                     waitsAfter.workerWaits - waitsBefore.workerWaits};
     return figures;
 }
 

@@ -2,6 +2,8 @@
 
 #include "EventLoopGaps.h"
 
+#include "db/ReadAhead.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 
@@ -18,6 +20,8 @@ struct RunFigures {
     qint64 afterFill = 0;
     qint64 paint = 0;
     qint64 longestGapInFill = 0;
+    // How long the window and the worker reading ahead waited for each other in this run.
+    db::ReadAheadWaits waits;
 
     qint64 total() const { return beforeFill + fill + afterFill + paint; }
 };

@@ -1,9 +1,12 @@
 #include "BenchTable.h"
 #include "FillCopy.h"
 #include "Floor.h"
+#include "LargeResult.h"
 #include "LayerRead.h"
 #include "Memory.h"
 #include "QueryRun.h"
+#include "Report.h"
+#include "TdsRun.h"
 
 #include "app/Application.h"
 #include "app/Forms.h"
@@ -14,7 +17,6 @@
 #include "ui/query/MainForm.h"
 #include "ui/query/ResultList.h"
 
-#include <QLocale>
 #include <QThread>
 #include <cstdio>
 #include <limits>
@@ -26,37 +28,10 @@ constexpr qint64 columns = 5;
 constexpr int yieldCalls = 100'000;
 constexpr int rounds = 3;
 
-QString setting(const char* name)
-{
-    const QString value = qEnvironmentVariable(name);
-    if (value.isEmpty()) {
-        std::fprintf(stderr, "%s is not set: run the benchmark through scripts/bench.sh\n", name);
-        endProcessNow(2);
-    }
-    return value;
-}
-
-double seconds(qint64 nanoseconds)
-{
-    return double(nanoseconds) / 1e9;
-}
-
-double milliseconds(qint64 nanoseconds)
-{
-    return double(nanoseconds) / 1e6;
-}
-
-QString grouped(qint64 number)
-{
-    return QLocale(QLocale::English).toString(number);
-}
-
 // The targets hold for a million rows; smaller results only show how the figures scale.
 const char* verdict(bool bigResult, bool met)
 {
-    if (!bigResult)
-        return "";
-    return met ? "  (target met)" : "  (TARGET MISSED)";
+    return bigResult ? ::verdict(met) : "";
 }
 
 // Each figure over three rounds: times are the shortest, since a busy machine only ever adds
@@ -155,14 +130,16 @@ void print(qint64 rows, const Figures& figures)
                 "first paint %.3f\n",
                 seconds(run), seconds(figures.run.beforeFill), seconds(figures.run.fill),
                 seconds(figures.run.afterFill), seconds(figures.run.paint));
-    std::printf("  run/floor          %7.2f%s\n", ratio, verdict(bigResult, ratio <= 1.5));
+    std::printf("  run/floor          %7.2f%s\n", ratio, verdict(bigResult, ratio <= 1.2));
+    printWaits(figures.run.waits);
     std::printf("  yield              %7.3f s   in place: a copy of the fill with and without it; "
                 "processEvents alone takes %.2f us\n",
                 seconds(yield), double(figures.yieldPerCall) / 1e3);
     std::printf("  run/floor - yield  %7.2f     the ratio with the yield's time taken out\n",
                 ratioWithoutYield);
-    std::printf("  memory per cell    %7.1f B   resident growth %.1f MB\n",
-                double(figures.growth) / double(cells), double(figures.growth) / 1e6);
+    const double perCell = double(figures.growth) / double(cells);
+    std::printf("  memory per cell    %7.1f B   resident growth %.1f MB%s\n", perCell,
+                double(figures.growth) / 1e6, verdict(bigResult, perCell <= 36));
     std::printf("  beyond the text    %7.1f B   per cell, over %.1f MB of UTF-16 text%s\n",
                 beyondText, double(figures.textBytes) / 1e6, verdict(bigResult, beyondText <= 32));
     std::printf("  longest gap        %7.1f ms  between two event-loop iterations in the fill%s\n",
@@ -180,33 +157,50 @@ void print(qint64 rows, const Figures& figures)
     std::fflush(stdout);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+void benchOverPostgres(QueryRun& queryRun)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("ODBCSYSINI", SARVELO_BENCH_ODBC_DIR);
-    qputenv("ODBCINI", SARVELO_BENCH_ODBC_DIR "/odbc.ini");
-    Application application(argc, argv);
-
     const QString connection =
         connectionString(QStringLiteral("127.0.0.1"), setting("SARVELO_TEST_PGUSER"),
                          setting("SARVELO_TEST_PGPASSWORD"), setting("SARVELO_TEST_PGDATABASE"));
+    db::Connection setup;
+    setup.setConnectionString(connection);
+    setup.Open();
+    Module1::cnSQL().setConnectionString(connection);
+
+    std::printf("Run Query against PostgreSQL through psqlODBC as \"SQL Server\": five "
+                "columns\n(integer, varchar(20), timestamp, numeric(12,2), integer with 10 %% "
+                "NULL), on %d cores\n",
+                QThread::idealThreadCount());
+    Figures million;
+    for (const qint64 rows : {10'000, 100'000, 1'000'000}) {
+        const Figures figures = measure(setup, queryRun, connection, rows);
+        print(rows, figures);
+        if (rows == 1'000'000)
+            million = figures;
+    }
+    benchLargeResult(setup, queryRun, 10'000'000, {million.run.total(), million.growth});
+}
+
+} // namespace
+
+// With --tds it reads from the TDS server through FreeTDS instead, in a process of its own, as
+// unixODBC reads its driver registrations once per process.
+int main(int argc, char** argv)
+{
+    const bool overTds = argc > 1 && qstrcmp(argv[1], "--tds") == 0;
+    const QByteArray odbcDir = overTds ? SARVELO_BENCH_TDS_ODBC_DIR : SARVELO_BENCH_ODBC_DIR;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("ODBCSYSINI", odbcDir);
+    qputenv("ODBCINI", odbcDir + "/odbc.ini");
+    Application application(argc, argv);
     try {
-        db::Connection setup;
-        setup.setConnectionString(connection);
-        setup.Open();
-        Module1::cnSQL().setConnectionString(connection);
         MainForm& form = Forms::mainForm();
         form.show();
         QueryRun queryRun(form);
-
-        std::printf("Run Query against PostgreSQL through psqlODBC as \"SQL Server\": five "
-                    "columns\n(integer, varchar(20), timestamp, numeric(12,2), integer with 10 %% "
-                    "NULL), on %d cores\n",
-                    QThread::idealThreadCount());
-        for (const qint64 rows : {10'000, 100'000, 1'000'000})
-            print(rows, measure(setup, queryRun, connection, rows));
+        if (overTds)
+            benchOverTds(queryRun);
+        else
+            benchOverPostgres(queryRun);
     } catch (const db::Error& error) {
         std::fprintf(stderr, "%s\n", error.what());
         endProcessNow(EXIT_FAILURE);

@@ -34,8 +34,16 @@ ResultCursor::ResultCursor(SQLHSTMT statement) : m_statement(statement)
         check(SQLNumResultCols(m_statement, &count), SQL_HANDLE_STMT, m_statement);
         for (SQLUSMALLINT number = 1; number <= count; ++number)
             m_columns.push_back(describe(m_statement, number));
-        m_block = RowBlock::bind(m_statement, m_columns);
-        fetch();
+        m_reader = std::make_unique<BatchReader>(m_statement, m_columns);
+        // The first row is read before the worker starts, so that a statement whose rows
+        // cannot be read at all fails here.
+        m_batch = std::make_unique<RowBatch>();
+        m_reader->read(*m_batch, 1);
+        if (m_batch->rows == 0 && m_batch->failure)
+            std::rethrow_exception(m_batch->failure);
+        m_atEnd = m_batch->rows == 0;
+        if (!m_batch->last)
+            m_readAhead = std::make_unique<ReadAhead>(*m_reader);
     } catch (...) {
         close();
         throw;
@@ -65,50 +73,44 @@ const Value& ResultCursor::value(qint32 column) const
 {
     if (atEnd())
         throw Error::noCurrentRow();
-    if (column < 0 || size_t(column) >= m_row.size())
+    if (column < 0 || size_t(column) >= m_columns.size())
         throw Error::itemNotFound();
-    if (const Error* failure = std::get_if<Error>(&m_row[size_t(column)]))
+    const auto& cell = m_batch->cells[m_row * m_columns.size() + size_t(column)];
+    if (const Error* failure = std::get_if<Error>(&cell))
         throw *failure;
-    return std::get<Value>(m_row[size_t(column)]);
+    return std::get<Value>(cell);
 }
 
+// A failure that ended the reading comes after the rows read before it, and ends the result.
 void ResultCursor::moveNext()
 {
     if (atEnd())
         throw Error::noCurrentRow();
-    fetch();
+    ++m_row;
+    while (m_row >= m_batch->rows) {
+        if (m_batch->failure) {
+            m_atEnd = true;
+            std::rethrow_exception(m_batch->failure);
+        }
+        if (m_batch->last) {
+            m_atEnd = true;
+            return;
+        }
+        m_batch = m_readAhead->next(std::move(m_batch));
+        m_row = 0;
+    }
 }
 
 void ResultCursor::close()
 {
     if (!isOpen())
         return;
+    // The worker gives the statement back before it is freed.
+    m_readAhead.reset();
+    m_reader.reset();
+    m_batch.reset();
     SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
     m_statement = SQL_NULL_HSTMT;
-}
-
-void ResultCursor::fetch()
-{
-    m_row.clear();
-    if (m_block) {
-        m_atEnd = !m_block->next();
-        if (!m_atEnd)
-            m_block->read(m_row);
-        return;
-    }
-    const SQLRETURN result = SQLFetch(m_statement);
-    if (result == SQL_NO_DATA) {
-        m_atEnd = true;
-        return;
-    }
-    check(result, SQL_HANDLE_STMT, m_statement);
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        try {
-            m_row.emplace_back(readCell(m_statement, SQLUSMALLINT(i + 1), m_columns[i]));
-        } catch (const Error& failure) {
-            m_row.emplace_back(failure);
-        }
-    }
 }
 
 } // namespace db

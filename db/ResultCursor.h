@@ -1,19 +1,19 @@
 #pragma once
 
+#include "db/BatchReader.h"
 #include "db/Column.h"
-#include "db/Error.h"
-#include "db/RowBlock.h"
+#include "db/ReadAhead.h"
 #include "db/Value.h"
 
 #include <memory>
-#include <variant>
 #include <vector>
 
 namespace db {
 
 // The open statement behind a result set: its columns and the row it stands on. Rows are read
-// forward only, in blocks where the columns allow it; each row is read whole when the cursor
-// reaches it, so a value can be asked for any number of times and in any order.
+// forward only, in blocks where the columns allow it. The first row is read here; the rest are
+// read ahead on a worker thread while this one takes them, so a value can be asked for any
+// number of times and in any order.
 class ResultCursor {
 public:
     // Takes over an executed statement whose first result has columns.
@@ -31,12 +31,12 @@ public:
     void close();
 
 private:
-    void fetch();
-
     SQLHSTMT m_statement;
     std::vector<Column> m_columns;
-    std::unique_ptr<RowBlock> m_block; // none: read row by row with SQLGetData
-    std::vector<std::variant<Value, Error>> m_row;
+    std::unique_ptr<BatchReader> m_reader;
+    std::unique_ptr<ReadAhead> m_readAhead; // none once the first batch was the last
+    std::unique_ptr<RowBatch> m_batch;
+    size_t m_row = 0; // within the batch
     bool m_atEnd = false;
 };
 

@@ -23,6 +23,7 @@ public:
     RowBlock(const RowBlock&) = delete;
     RowBlock& operator=(const RowBlock&) = delete;
 
+    SQLULEN rowsPerBlock() const { return m_status.size(); }
     // Moves to the next row, fetching the next block when this one is used up; false at the
     // end of the result.
     bool next();

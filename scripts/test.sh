@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a throw-away PostgreSQL server and the TDS test
 # server, and runs every test, then runs them all again in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer. The SQL Server tests run against your own server instead when
+# UndefinedBehaviorSanitizer, and those that read ahead on a worker thread in a build with
+# ThreadSanitizer. The SQL Server tests run against your own server instead when
 # SARVELO_SQLSERVER names one (see the README).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,6 +10,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh test
 BUILD_DIR=${BUILD_DIR:-build} scripts/build.sh
 BUILD_DIR=${SANITIZE_BUILD_DIR:-build-sanitize} BUILD_TYPE=Debug scripts/build.sh -DSARVELO_SANITIZE=ON
+BUILD_DIR=${THREAD_SANITIZE_BUILD_DIR:-build-tsan} BUILD_TYPE=Debug scripts/build.sh \
+    -DSARVELO_SANITIZE_THREAD=ON
 
 server_dir=$(mktemp -d)
 chmod 755 "$server_dir"
@@ -37,4 +40,10 @@ ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
     UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "${SANITIZE_BUILD_DIR:-build-sanitize}" --output-on-failure \
     --parallel "$(nproc)" "$@"
+# The programs whose fills read ahead on a worker and that start no child process while it
+# runs: ThreadSanitizer takes Qt's vfork-based QProcess for a fork and loses track of the locks.
+TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" \
+    ctest --test-dir "${THREAD_SANITIZE_BUILD_DIR:-build-tsan}" --output-on-failure \
+    --parallel "$(nproc)" \
+    -R '^(db_connection|ui_main_form|ui_query_run|app_exit|faults_bad_input.*|sqlserver_.*)$'
 scripts/fuzz.sh

@@ -1,0 +1,62 @@
+#include "LargeResult.h"
+
+#include "BenchTable.h"
+#include "Memory.h"
+#include "QueryRun.h"
+#include "Report.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr qint64 columns = 5;
+constexpr double mostScale = 10.5;
+constexpr qint64 mostLeftBehind = 100'000'000;
+
+} // namespace
+
+void benchLargeResult(db::Connection& setup, QueryRun& queryRun, qint64 rows,
+                      const MillionRowFigures& million)
+{
+    const QString select = BenchTable::create(setup, rows);
+    queryRun.run(QStringLiteral("SELECT 1"));
+    const qint64 asIsBefore = residentBytesAsIs();
+    const qint64 before = residentBytes();
+    const RunFigures run = queryRun.run(select);
+    const qint64 asIsAfter = residentBytesAsIs();
+    const qint64 after = residentBytes();
+    if (queryRun.rowCount() != rows)
+        qFatal("The list shows %lld rows", queryRun.rowCount());
+    const qint64 clear = queryRun.run(QStringLiteral("SELECT 1")).total();
+    const qint64 asIsAfterSmall = residentBytesAsIs();
+    const qint64 afterSmall = residentBytes();
+
+    const qint64 growth = after - before;
+    const double runScale = double(run.total()) / double(million.run);
+    const double memoryScale = double(growth) / double(million.growth);
+    const qint64 leftBehind = asIsAfterSmall - asIsBefore;
+    std::printf("\n%s rows, %s cells, one round\n", qPrintable(grouped(rows)),
+                qPrintable(grouped(rows * columns)));
+    std::printf("  run                %7.3f s   to the fill %.3f, fill %.3f, closing %.3f, "
+                "first paint %.3f\n",
+                seconds(run.total()), seconds(run.beforeFill), seconds(run.fill),
+                seconds(run.afterFill), seconds(run.paint));
+    std::printf("  run / 1M run       %7.2f%s\n", runScale, verdict(runScale <= mostScale));
+    printWaits(run.waits);
+    std::printf("  memory per cell    %7.1f B   resident growth %.1f MB\n",
+                double(growth) / double(rows * columns), double(growth) / 1e6);
+    std::printf("  growth / 1M growth %7.2f%s\n", memoryScale, verdict(memoryScale <= mostScale));
+    std::printf("  longest gap        %7.1f ms  between two event-loop iterations in the fill%s\n",
+                milliseconds(run.longestGapInFill), verdict(run.longestGapInFill <= 50'000'000));
+    std::printf("  clearing           %7.1f ms  the next run, SELECT 1, after the full list%s\n",
+                milliseconds(clear), verdict(clear <= 100'000'000));
+    std::printf("  resident, as is    %7.1f MB  before the large run; %.1f MB after it; %.1f MB "
+                "after the small run that clears it\n",
+                double(asIsBefore) / 1e6, double(asIsAfter) / 1e6, double(asIsAfterSmall) / 1e6);
+    std::printf("  left behind        %+7.1f MB  after the small run less before the large one%s\n",
+                double(leftBehind) / 1e6, verdict(leftBehind <= mostLeftBehind));
+    std::printf("  ... freed handed back %+4.1f MB  the same once freed heap pages are handed "
+                "back\n",
+                double(afterSmall - before) / 1e6);
+    std::fflush(stdout);
+}

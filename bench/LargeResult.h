@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace db {
+class Connection;
+}
+class QueryRun;
+
+// What the window's run of a million rows took, to set the largest result against.
+struct MillionRowFigures {
+    qint64 run = 0;
+    qint64 growth = 0;
+};
+
+// The largest result, run once in the window: its time and memory against the million-row
+// figures, and the resident memory a small run after it leaves, against that before it.
+void benchLargeResult(db::Connection& setup, QueryRun& queryRun, qint64 rows,
+                      const MillionRowFigures& million);
