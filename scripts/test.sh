@@ -36,7 +36,10 @@ else
 fi
 
 ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure --parallel "$(nproc)" "$@"
-ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
+# When the server drops in the middle of a long value, FreeTDS asks malloc for a length read
+# from the broken stream; the C library refuses it and FreeTDS fails the read, which the tests
+# expect. AddressSanitizer would end the program on that request instead.
+ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
     UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "${SANITIZE_BUILD_DIR:-build-sanitize}" --output-on-failure \
     --parallel "$(nproc)" "$@"
