@@ -1,8 +1,7 @@
 #include "OwnServer.h"
 
+#include "ServerScript.h"
 #include "ui/login/ConnectionString.h"
-
-#include <QProcess>
 
 namespace {
 
@@ -15,16 +14,7 @@ const QString serverTools = QStringLiteral(R"sh(
 
 QByteArray bash(const QString& script, const QStringList& arguments, const QByteArray& input = {})
 {
-    QProcess process;
-    process.start(QStringLiteral("bash"),
-                  QStringList{QStringLiteral("-c"), serverTools + script, QStringLiteral("bash")} +
-                      arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120'000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        qFatal("the test's own server: %s", process.readAllStandardError().constData());
-    return process.readAllStandardOutput();
+    return runServerScript("the test's own server", serverTools + script, arguments, input);
 }
 
 } // namespace

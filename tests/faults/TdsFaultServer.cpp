@@ -1,23 +1,17 @@
 #include "FaultServer.h"
 
 #include "LoginDialog.h"
+#include "ServerScript.h"
 #include "SqlServer.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
 
 QByteArray bash(const QString& script, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral("bash"),
-                  QStringList{QStringLiteral("-c"), script, QStringLiteral("bash")} + arguments);
-    if (!process.waitForFinished(180'000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        qFatal("the tests' own TDS server: %s", process.readAllStandardError().constData());
-    return process.readAllStandardOutput();
+    return runServerScript("the tests' own TDS server", script, arguments);
 }
 
 } // namespace
