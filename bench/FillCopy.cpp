@@ -1,7 +1,6 @@
 #include "FillCopy.h"
 
 #include "db/Connection.h"
-#include "db/ValueText.h"
 #include "ui/common/Failure.h"
 #include "ui/query/ResultList.h"
 
@@ -19,7 +18,6 @@ qint64 timedFillCopy(const QString& connectionString, const QString& statement, 
 
     QElapsedTimer clock;
     clock.start();
-    const db::ValueText toText;
     qint32 i = 0;
     skipOnFailure([&] { list.clearColumnHeaders(); });
     skipOnFailure([&] {
@@ -44,7 +42,7 @@ qint64 timedFillCopy(const QString& connectionString, const QString& statement, 
             skipOnFailure([&] {
                 if (rsQuery->Fields().Item(i).Value().isNull())
                     return;
-                const QString text = toText(rsQuery->Fields().Item(i).Value());
+                const QString& text = rsQuery->Fields().Item(i).Text();
                 if (i == 0)
                     list.setItemText(*line, text);
                 else

@@ -29,8 +29,10 @@ size_t heldBytes(const std::variant<Value, Error>& cell)
 
 } // namespace
 
-BatchReader::BatchReader(SQLHSTMT statement, const std::vector<Column>& columns)
-    : m_statement(statement), m_columns(columns), m_block(RowBlock::bind(statement, columns))
+BatchReader::BatchReader(SQLHSTMT statement, const std::vector<Column>& columns,
+                         const ValueText& toText)
+    : m_statement(statement), m_columns(columns), m_block(RowBlock::bind(statement, columns)),
+      m_toText(toText)
 {
 }
 
@@ -46,7 +48,7 @@ void BatchReader::read(RowBatch& batch, size_t mostRows)
         while (batch.rows < mostRows && bytes < rowByRowBatchBytes) {
             if (!(m_block ? m_block->next() : fetchRow())) {
                 batch.last = true;
-                return;
+                break;
             }
             if (m_block) {
                 m_block->read(batch.cells);
@@ -61,6 +63,16 @@ void BatchReader::read(RowBatch& batch, size_t mostRows)
     } catch (...) {
         batch.last = true;
         batch.failure = std::current_exception();
+    }
+    addTexts(batch);
+}
+
+void BatchReader::addTexts(RowBatch& batch) const
+{
+    batch.texts.reserve(batch.cells.size());
+    for (size_t i = batch.texts.size(); i < batch.cells.size(); ++i) {
+        const Value* value = std::get_if<Value>(&batch.cells[i]);
+        batch.texts.push_back(value ? m_toText(*value) : QString());
     }
 }
 

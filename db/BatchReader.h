@@ -3,6 +3,7 @@
 #include "db/Column.h"
 #include "db/RowBatch.h"
 #include "db/RowBlock.h"
+#include "db/ValueText.h"
 
 #include <memory>
 #include <vector>
@@ -10,10 +11,11 @@
 namespace db {
 
 // Reads the rows of an executed statement into batches: a block at a time where the columns
-// allow it, row by row with SQLGetData where they do not.
+// allow it, row by row with SQLGetData where they do not. Each cell's text is made as it is
+// read, so that the thread taking the rows has only to store it.
 class BatchReader {
 public:
-    BatchReader(SQLHSTMT statement, const std::vector<Column>& columns);
+    BatchReader(SQLHSTMT statement, const std::vector<Column>& columns, const ValueText& toText);
 
     // How many rows a batch takes: one block's worth.
     size_t batchRows() const;
@@ -24,10 +26,12 @@ public:
 private:
     bool fetchRow();
     void readRow(std::vector<std::variant<Value, Error>>& cells);
+    void addTexts(RowBatch& batch) const;
 
     SQLHSTMT m_statement;
     std::vector<Column> m_columns;
     std::unique_ptr<RowBlock> m_block; // none: read row by row
+    ValueText m_toText;
 };
 
 } // namespace db

@@ -1,5 +1,7 @@
 #include "db/DateTimeFormat.h"
 
+#include <functional>
+
 namespace db {
 
 namespace {
@@ -13,28 +15,43 @@ int runLength(const QString& format, qsizetype at, int most)
     return length;
 }
 
-void appendNumber(QString& out, int value, int width)
+// Written in place rather than through QString::number, which would allocate for every field
+// of millions of timestamps.
+void appendNumber(QString& out, unsigned value, int width)
 {
-    if (width == 2 && value < 10)
+    char16_t digits[10];
+    int count = 0;
+    do {
+        digits[count++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int pad = count; pad < width; ++pad)
         out += u'0';
-    else if (width == 3)
-        out += value < 10    ? QLatin1String("00")
-               : value < 100 ? QLatin1String("0")
-                             : QLatin1String("");
-    else if (width == 4)
-        out += value < 10     ? QLatin1String("000")
-               : value < 100  ? QLatin1String("00")
-               : value < 1000 ? QLatin1String("0")
-                              : QLatin1String("");
-    out += QString::number(value);
+    while (count > 0)
+        out += QChar(digits[--count]);
 }
 
+// The nanoseconds as nine digits without their trailing zeros.
 QString fractionDigits(quint32 nanoseconds)
 {
-    QString digits = QStringLiteral("%1").arg(nanoseconds, 9, 10, QLatin1Char('0'));
+    QString digits;
+    appendNumber(digits, nanoseconds, 9);
     while (digits.endsWith(u'0'))
         digits.chop(1);
     return digits;
+}
+
+QStringList names(int count, const std::function<QString(int)>& name)
+{
+    QStringList all;
+    for (int i = 1; i <= count; ++i)
+        all.append(name(i));
+    return all;
+}
+
+QLocale::FormatType nameFormat(int letters)
+{
+    return letters == 3 ? QLocale::ShortFormat : QLocale::LongFormat;
 }
 
 } // namespace
@@ -47,7 +64,7 @@ DateTimeFormat::DateTimeFormat(const QString& format, const QLocale& locale)
         if (!m_pieces.empty() && m_pieces.back().field == Field::Literal)
             m_pieces.back().literal += text;
         else
-            m_pieces.push_back({Field::Literal, 0, text});
+            m_pieces.push_back({Field::Literal, 0, text, {}});
     };
     for (qsizetype i = 0; i < format.size();) {
         const QChar c = format[i];
@@ -74,12 +91,22 @@ DateTimeFormat::DateTimeFormat(const QString& format, const QLocale& locale)
         switch (c.unicode()) {
         case 'd':
             length = runLength(format, i, 4);
-            m_pieces.push_back({length >= 3 ? Field::DayName : Field::Day, length, {}});
+            if (length >= 3)
+                m_pieces.push_back({Field::DayName, length, {}, names(7, [&](int day) {
+                                        return locale.dayName(day, nameFormat(length));
+                                    })});
+            else
+                m_pieces.push_back({Field::Day, length, {}, {}});
             m_hasDate = true;
             break;
         case 'M':
             length = runLength(format, i, 4);
-            m_pieces.push_back({length >= 3 ? Field::MonthName : Field::Month, length, {}});
+            if (length >= 3)
+                m_pieces.push_back({Field::MonthName, length, {}, names(12, [&](int month) {
+                                        return locale.monthName(month, nameFormat(length));
+                                    })});
+            else
+                m_pieces.push_back({Field::Month, length, {}, {}});
             m_hasDate = true;
             break;
         case 'y':
@@ -87,35 +114,35 @@ DateTimeFormat::DateTimeFormat(const QString& format, const QLocale& locale)
             if (length == 1 || length == 3) {
                 literal(QString(length, u'y'));
             } else {
-                m_pieces.push_back({Field::Year, length, {}});
+                m_pieces.push_back({Field::Year, length, {}, {}});
                 m_hasDate = true;
             }
             break;
         case 'h':
         case 'H':
             length = runLength(format, i, 2);
-            m_pieces.push_back({Field::Hour, length, QString(c)});
+            m_pieces.push_back({Field::Hour, length, QString(c), {}});
             m_hasTime = true;
             break;
         case 'm':
             length = runLength(format, i, 2);
-            m_pieces.push_back({Field::Minute, length, {}});
+            m_pieces.push_back({Field::Minute, length, {}, {}});
             m_hasTime = true;
             break;
         case 's':
             length = runLength(format, i, 2);
-            m_pieces.push_back({Field::Second, length, {}});
+            m_pieces.push_back({Field::Second, length, {}, {}});
             m_hasTime = true;
             break;
         case 'z':
             length = runLength(format, i, 3);
-            m_pieces.push_back({Field::Milliseconds, length == 3 ? 3 : 1, {}});
+            m_pieces.push_back({Field::Milliseconds, length == 3 ? 3 : 1, {}, {}});
             m_hasTime = true;
             break;
         case 'A':
         case 'a':
             length = (i + 1 < format.size() && format[i + 1].toLower() == u'p') ? 2 : 1;
-            m_pieces.push_back({Field::AmPm, 0, QString(c)});
+            m_pieces.push_back({Field::AmPm, 0, QString(c), {}});
             m_twelveHour = true;
             break;
         default:
@@ -125,46 +152,45 @@ DateTimeFormat::DateTimeFormat(const QString& format, const QLocale& locale)
     }
 }
 
-void DateTimeFormat::appendPiece(QString& out, const Piece& piece, QDate date, QTime time) const
+void DateTimeFormat::appendPiece(QString& out, const Piece& piece, const DateParts& date,
+                                 QTime time) const
 {
     switch (piece.field) {
     case Field::Literal:
         out += piece.literal;
         break;
     case Field::Day:
-        appendNumber(out, date.day(), piece.width);
+        appendNumber(out, unsigned(date.day), piece.width);
         break;
     case Field::DayName:
-        out += m_locale.dayName(date.dayOfWeek(),
-                                piece.width == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+        out += piece.names[date.dayOfWeek - 1];
         break;
     case Field::Month:
-        appendNumber(out, date.month(), piece.width);
+        appendNumber(out, unsigned(date.month), piece.width);
         break;
     case Field::MonthName:
-        out += m_locale.monthName(date.month(),
-                                  piece.width == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+        out += piece.names[date.month - 1];
         break;
     case Field::Year:
-        appendNumber(out, piece.width == 2 ? date.year() % 100 : date.year(), piece.width);
+        appendNumber(out, unsigned(piece.width == 2 ? date.year % 100 : date.year), piece.width);
         break;
     case Field::Hour: {
         int hour = time.hour();
         if (m_twelveHour && piece.literal == u"h")
             hour = hour % 12 == 0 ? 12 : hour % 12;
-        appendNumber(out, hour, piece.width);
+        appendNumber(out, unsigned(hour), piece.width);
         break;
     }
     case Field::Minute:
-        appendNumber(out, time.minute(), piece.width);
+        appendNumber(out, unsigned(time.minute()), piece.width);
         break;
     case Field::Second:
-        appendNumber(out, time.second(), piece.width);
+        appendNumber(out, unsigned(time.second()), piece.width);
         break;
     case Field::Milliseconds: {
         // A lone "z" is the fraction of the second as digits, without trailing zeros.
         QString digits;
-        appendNumber(digits, time.msec(), 3);
+        appendNumber(digits, unsigned(time.msec()), 3);
         if (piece.width == 1)
             while (digits.size() > 1 && digits.endsWith(u'0'))
                 digits.chop(1);
@@ -192,12 +218,18 @@ QString DateTimeFormat::fallback(QDate date, QTime time, quint32 nanoseconds) co
 
 QString DateTimeFormat::text(QDate date, QTime time, quint32 nanoseconds) const
 {
-    if (!m_plainDigits || (m_hasDate && (date.year() < 1 || date.year() > 9999)))
+    // The date's parts are worked out once, not once for each of its fields.
+    DateParts parts;
+    if (m_hasDate) {
+        date.getDate(&parts.year, &parts.month, &parts.day);
+        parts.dayOfWeek = date.dayOfWeek();
+    }
+    if (!m_plainDigits || (m_hasDate && (parts.year < 1 || parts.year > 9999)))
         return fallback(date, time, nanoseconds);
     QString out;
     out.reserve(32);
     for (const Piece& piece : m_pieces) {
-        appendPiece(out, piece, date, time);
+        appendPiece(out, piece, parts, time);
         if (piece.field == Field::Second && nanoseconds != 0)
             out += m_decimalPoint + fractionDigits(nanoseconds);
     }

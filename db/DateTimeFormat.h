@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <vector>
 
@@ -37,9 +38,16 @@ private:
         Field field;
         int width = 0; // digits, or for names 3 for short and 4 for long
         QString literal;
+        QStringList names; // of the days from Monday, or of the months from January
+    };
+    struct DateParts {
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        int dayOfWeek = 0;
     };
 
-    void appendPiece(QString& out, const Piece& piece, QDate date, QTime time) const;
+    void appendPiece(QString& out, const Piece& piece, const DateParts& date, QTime time) const;
     QString fallback(QDate date, QTime time, quint32 nanoseconds) const;
 
     QLocale m_locale;

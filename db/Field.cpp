@@ -14,9 +14,14 @@ QString Field::Name() const
     return m_cursor->columns().at(size_t(m_position)).name;
 }
 
-db::Value Field::Value() const
+const db::Value& Field::Value() const
 {
     return m_cursor->value(m_position);
+}
+
+const QString& Field::Text() const
+{
+    return m_cursor->text(m_position);
 }
 
 } // namespace db

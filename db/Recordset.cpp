@@ -4,7 +4,10 @@
 
 namespace db {
 
-Recordset::Recordset(std::shared_ptr<ResultCursor> cursor) : m_cursor(std::move(cursor)) {}
+Recordset::Recordset(std::shared_ptr<ResultCursor> cursor)
+    : m_cursor(std::move(cursor)), m_fields(m_cursor)
+{
+}
 
 const ResultCursor& Recordset::openCursor() const
 {
@@ -13,10 +16,10 @@ const ResultCursor& Recordset::openCursor() const
     return *m_cursor;
 }
 
-db::Fields Recordset::Fields() const
+const db::Fields& Recordset::Fields() const
 {
     openCursor();
-    return db::Fields(m_cursor);
+    return m_fields;
 }
 
 bool Recordset::isEOF() const

@@ -13,7 +13,8 @@ public:
     Recordset() = default;
     explicit Recordset(std::shared_ptr<ResultCursor> cursor);
 
-    db::Fields Fields() const;
+    // Kept with the result set rather than made at each call, as a fill asks for it twice a cell.
+    const db::Fields& Fields() const;
     bool isEOF() const;
     void MoveNext();
     void Close();
@@ -22,6 +23,7 @@ private:
     const ResultCursor& openCursor() const;
 
     std::shared_ptr<ResultCursor> m_cursor;
+    db::Fields m_fields{nullptr};
 };
 
 } // namespace db

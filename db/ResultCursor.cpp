@@ -34,7 +34,7 @@ ResultCursor::ResultCursor(SQLHSTMT statement) : m_statement(statement)
         check(SQLNumResultCols(m_statement, &count), SQL_HANDLE_STMT, m_statement);
         for (SQLUSMALLINT number = 1; number <= count; ++number)
             m_columns.push_back(describe(m_statement, number));
-        m_reader = std::make_unique<BatchReader>(m_statement, m_columns);
+        m_reader = std::make_unique<BatchReader>(m_statement, m_columns, ValueText());
         // The first row is read before the worker starts, so that a statement whose rows
         // cannot be read at all fails here.
         m_batch = std::make_unique<RowBatch>();
@@ -69,16 +69,28 @@ bool ResultCursor::atEnd() const
     return m_atEnd;
 }
 
-const Value& ResultCursor::value(qint32 column) const
+// Where a column's cell of the current row is in the batch; a cell that could not be read
+// throws its failure.
+size_t ResultCursor::cellIndex(qint32 column) const
 {
     if (atEnd())
         throw Error::noCurrentRow();
     if (column < 0 || size_t(column) >= m_columns.size())
         throw Error::itemNotFound();
-    const auto& cell = m_batch->cells[m_row * m_columns.size() + size_t(column)];
-    if (const Error* failure = std::get_if<Error>(&cell))
+    const size_t index = m_row * m_columns.size() + size_t(column);
+    if (const Error* failure = std::get_if<Error>(&m_batch->cells[index]))
         throw *failure;
-    return std::get<Value>(cell);
+    return index;
+}
+
+const Value& ResultCursor::value(qint32 column) const
+{
+    return std::get<Value>(m_batch->cells[cellIndex(column)]);
+}
+
+const QString& ResultCursor::text(qint32 column) const
+{
+    return m_batch->texts[cellIndex(column)];
 }
 
 // A failure that ended the reading comes after the rows read before it, and ends the result.

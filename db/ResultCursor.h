@@ -13,7 +13,8 @@ namespace db {
 // The open statement behind a result set: its columns and the row it stands on. Rows are read
 // forward only, in blocks where the columns allow it. The first row is read here; the rest are
 // read ahead on a worker thread while this one takes them, so a value can be asked for any
-// number of times and in any order.
+// number of times and in any order. Values are turned into text on the way, in the locale
+// that was the default when the result was opened.
 class ResultCursor {
 public:
     // Takes over an executed statement whose first result has columns.
@@ -27,10 +28,14 @@ public:
     bool atEnd() const;
     // A cell that could not be read throws its own failure, and only that cell.
     const Value& value(qint32 column) const;
+    // The value as the list shows it: empty for NULL. It fails where the value does.
+    const QString& text(qint32 column) const;
     void moveNext();
     void close();
 
 private:
+    size_t cellIndex(qint32 column) const;
+
     SQLHSTMT m_statement;
     std::vector<Column> m_columns;
     std::unique_ptr<BatchReader> m_reader;

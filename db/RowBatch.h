@@ -3,6 +3,7 @@
 #include "db/Error.h"
 #include "db/Value.h"
 
+#include <QString>
 #include <exception>
 #include <variant>
 #include <vector>
@@ -13,6 +14,8 @@ namespace db {
 struct RowBatch {
     // Row after row, every column of each; a cell that could not be read holds its failure.
     std::vector<std::variant<Value, Error>> cells;
+    // Each cell as the list shows it, worked out where it was read; empty for a failed cell.
+    std::vector<QString> texts;
     size_t rows = 0;
     // Reading stopped after these rows: at the end of the result, or with a failure that comes
     // once the rows before it have been taken.
@@ -22,6 +25,7 @@ struct RowBatch {
     void clear()
     {
         cells.clear();
+        texts.clear();
         rows = 0;
         last = false;
         failure = nullptr;

@@ -38,16 +38,19 @@ ValueText::ValueText(const QLocale& locale)
     : m_locale(locale), m_plainIntegers(locale.zeroDigit() == QLatin1String("0") &&
                                         locale.negativeSign() == QLatin1String("-")),
       m_date(fullYearDateFormat(locale), locale), m_time(zonelessTimeFormat(locale), locale),
-      m_timestamp(fullYearDateFormat(locale) + u' ' + zonelessTimeFormat(locale), locale)
+      m_timestamp(fullYearDateFormat(locale) + u' ' + zonelessTimeFormat(locale), locale),
+      m_decimalPoint(locale.decimalPoint()), m_negativeSign(locale.negativeSign())
 {
     m_locale.setNumberOptions(QLocale::OmitGroupSeparator);
 }
 
+// Where the locale writes numbers as the server does, the digits are shared, not copied.
 QString ValueText::number(QString digits) const
 {
-    digits.replace(u'.', m_locale.decimalPoint());
-    if (digits.startsWith(u'-'))
-        digits.replace(0, 1, m_locale.negativeSign());
+    if (m_decimalPoint != u".")
+        digits.replace(u'.', m_decimalPoint);
+    if (m_negativeSign != u"-" && digits.startsWith(u'-'))
+        digits.replace(0, 1, m_negativeSign);
     return digits;
 }
 

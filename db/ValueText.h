@@ -24,6 +24,8 @@ private:
     DateTimeFormat m_date;
     DateTimeFormat m_time;
     DateTimeFormat m_timestamp;
+    QString m_decimalPoint;
+    QString m_negativeSign;
 };
 
 } // namespace db

@@ -2,6 +2,7 @@
 #include "TestServer.h"
 #include "db/Connection.h"
 #include "db/ConnectionStringValue.h"
+#include "db/ValueText.h"
 #include "ui/login/ConnectionString.h"
 
 #include <QElapsedTimer>
@@ -295,6 +296,26 @@ private slots:
             QCOMPARE(actual, expected);
         }
         QVERIFY(result->isEOF());
+    }
+
+    // Rows past the first are turned into text on the reading thread, in the locale that was
+    // the default when the statement ran, whatever the default is when they are taken.
+    void textIsMadeInTheLocaleTheResultWasOpenedIn()
+    {
+        const QLocale german(QLocale::German, QLocale::Germany);
+        QLocale::setDefault(german);
+        auto result = connection.Execute(QStringLiteral(
+            "SELECT n, n * 1.25, TIMESTAMP '2024-01-01' + n * INTERVAL '1.5 second', "
+            "CASE WHEN n % 7 = 0 THEN NULL ELSE -n / 4.0::float8 END, 'ü' || n "
+            "FROM generate_series(1, 2500) AS n"));
+        QLocale::setDefault(QLocale::c());
+        const db::ValueText germanText(german);
+        const db::Fields fields = result->Fields();
+        QCOMPARE(fields.Item(1).Text(), QStringLiteral("1,25"));
+        for (qint64 n = 1; n <= 2500; ++n, result->MoveNext())
+            for (qint32 i = 0; i < fields.Count(); ++i)
+                QCOMPARE(fields.Item(i).Text(), germanText(fields.Item(i).Value()));
+        QCOMPARE(failureOf([&] { fields.Item(0).Text(); }).number(), db::NoCurrentRow);
     }
 };
 

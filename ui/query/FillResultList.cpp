@@ -1,6 +1,5 @@
 #include "ui/query/MainForm.h"
 
-#include "db/ValueText.h"
 #include "ui/common/Failure.h"
 #include "ui/query/ResultList.h"
 
@@ -28,7 +27,6 @@ private:
 void MainForm::FillResultList()
 {
     const FillingMark mark(m_filling);
-    const db::ValueText toText;
     qint32 i = 0;
 
     skipOnFailure([&] { lvResult->clearColumnHeaders(); });
@@ -56,7 +54,7 @@ void MainForm::FillResultList()
             skipOnFailure([&] {
                 if (rsQuery->Fields().Item(i).Value().isNull())
                     return;
-                const QString text = toText(rsQuery->Fields().Item(i).Value());
+                const QString& text = rsQuery->Fields().Item(i).Text();
                 if (i == 0)
                     lvResult->setItemText(*line, text);
                 else
