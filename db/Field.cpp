@@ -4,8 +4,7 @@
 
 namespace db {
 
-Field::Field(std::shared_ptr<const ResultCursor> cursor, qint32 position)
-    : m_cursor(std::move(cursor)), m_position(position)
+Field::Field(const ResultCursor& cursor, qint32 position) : m_cursor(&cursor), m_position(position)
 {
 }
 

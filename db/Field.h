@@ -3,16 +3,17 @@
 #include "db/Value.h"
 
 #include <QString>
-#include <memory>
 
 namespace db {
 
 class ResultCursor;
 
-// One column of a result set; its value is that of the row the result set stands on.
+// One column of a result set; its value is that of the row the result set stands on. A field
+// is asked for twice a cell, so it does not share in keeping the result alive: it is good for
+// as long as the fields it came from.
 class Field {
 public:
-    Field(std::shared_ptr<const ResultCursor> cursor, qint32 position);
+    Field(const ResultCursor& cursor, qint32 position);
 
     QString Name() const;
     // Both hold until the result set moves on or is closed; a fill reads millions of them, so
@@ -22,7 +23,7 @@ public:
     const QString& Text() const;
 
 private:
-    std::shared_ptr<const ResultCursor> m_cursor;
+    const ResultCursor* m_cursor;
     qint32 m_position;
 };
 

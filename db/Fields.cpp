@@ -15,7 +15,7 @@ Field Fields::Item(qint32 position) const
 {
     if (position < 0 || position >= Count())
         throw Error::itemNotFound();
-    return Field(m_cursor, position);
+    return Field(*m_cursor, position);
 }
 
 } // namespace db

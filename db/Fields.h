@@ -2,6 +2,8 @@
 
 #include "db/Field.h"
 
+#include <memory>
+
 namespace db {
 
 // The columns of a result set, in column order.
