@@ -42,7 +42,7 @@ qint64 timedFillCopy(const QString& connectionString, const QString& statement, 
             skipOnFailure([&] {
                 if (rsQuery->Fields().Item(i).Value().isNull())
                     return;
-                const QString& text = rsQuery->Fields().Item(i).Text();
+                const QStringView text = rsQuery->Fields().Item(i).Text();
                 if (i == 0)
                     list.setItemText(*line, text);
                 else

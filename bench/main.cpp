@@ -122,9 +122,11 @@ void print(qint64 rows, const Figures& figures)
                 "text (%.2f of the floor)\n",
                 seconds(figures.floorDriverText),
                 double(figures.floorDriverText) / double(figures.floor));
-    std::printf("  layer              %7.3f s   read through db/ as the fill reads it, no text\n",
+    std::printf("  layer              %7.3f s   read through db/ as the fill reads it, the worker "
+                "making the text\n",
                 seconds(figures.layerRead));
-    std::printf("  ValueText          %7.3f s   every cell turned into text as the list shows it\n",
+    std::printf("  ValueText          %7.3f s   every cell turned into text once more, on its own: "
+                "the worker's share\n",
                 seconds(figures.layerText));
     std::printf("  run                %7.3f s   to the fill %.3f, fill %.3f, closing %.3f, "
                 "first paint %.3f\n",

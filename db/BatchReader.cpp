@@ -69,10 +69,12 @@ void BatchReader::read(RowBatch& batch, size_t mostRows)
 
 void BatchReader::addTexts(RowBatch& batch) const
 {
-    batch.texts.reserve(batch.cells.size());
-    for (size_t i = batch.texts.size(); i < batch.cells.size(); ++i) {
-        const Value* value = std::get_if<Value>(&batch.cells[i]);
-        batch.texts.push_back(value ? m_toText(*value) : QString());
+    for (size_t i = batch.textEnds.size(); i < batch.cells.size(); ++i) {
+        if (const Value* value = std::get_if<Value>(&batch.cells[i])) {
+            const QString text = m_toText(*value);
+            batch.text.insert(batch.text.end(), text.utf16(), text.utf16() + text.size());
+        }
+        batch.textEnds.push_back(batch.text.size());
     }
 }
 

@@ -18,7 +18,7 @@ const db::Value& Field::Value() const
     return m_cursor->value(m_position);
 }
 
-const QString& Field::Text() const
+QStringView Field::Text() const
 {
     return m_cursor->text(m_position);
 }

@@ -3,6 +3,7 @@
 #include "db/Value.h"
 
 #include <QString>
+#include <QStringView>
 
 namespace db {
 
@@ -20,7 +21,7 @@ public:
     // they are not copied.
     const db::Value& Value() const;
     // The value as the list shows it, in the regional settings the result was opened with.
-    const QString& Text() const;
+    QStringView Text() const;
 
 private:
     const ResultCursor* m_cursor;

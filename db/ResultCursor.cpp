@@ -88,9 +88,11 @@ const Value& ResultCursor::value(qint32 column) const
     return std::get<Value>(m_batch->cells[cellIndex(column)]);
 }
 
-const QString& ResultCursor::text(qint32 column) const
+QStringView ResultCursor::text(qint32 column) const
 {
-    return m_batch->texts[cellIndex(column)];
+    const size_t index = cellIndex(column);
+    const size_t start = index == 0 ? 0 : m_batch->textEnds[index - 1];
+    return QStringView(m_batch->text.data() + start, qsizetype(m_batch->textEnds[index] - start));
 }
 
 // A failure that ended the reading comes after the rows read before it, and ends the result.

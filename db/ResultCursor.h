@@ -29,7 +29,7 @@ public:
     // A cell that could not be read throws its own failure, and only that cell.
     const Value& value(qint32 column) const;
     // The value as the list shows it: empty for NULL. It fails where the value does.
-    const QString& text(qint32 column) const;
+    QStringView text(qint32 column) const;
     void moveNext();
     void close();
 

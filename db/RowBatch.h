@@ -3,7 +3,6 @@
 #include "db/Error.h"
 #include "db/Value.h"
 
-#include <QString>
 #include <exception>
 #include <variant>
 #include <vector>
@@ -14,8 +13,12 @@ namespace db {
 struct RowBatch {
     // Row after row, every column of each; a cell that could not be read holds its failure.
     std::vector<std::variant<Value, Error>> cells;
-    // Each cell as the list shows it, worked out where it was read; empty for a failed cell.
-    std::vector<QString> texts;
+    // Each cell as the list shows it, worked out where it was read, one after another in one
+    // buffer: a cell's text ends at its entry in textEnds and starts where the cell before it
+    // ends. A failed cell has none. One buffer, rather than a string each, spares the two
+    // threads handing millions of reference counts to and fro.
+    std::vector<char16_t> text;
+    std::vector<size_t> textEnds;
     size_t rows = 0;
     // Reading stopped after these rows: at the end of the result, or with a failure that comes
     // once the rows before it have been taken.
@@ -25,7 +28,8 @@ struct RowBatch {
     void clear()
     {
         cells.clear();
-        texts.clear();
+        text.clear();
+        textEnds.clear();
         rows = 0;
         last = false;
         failure = nullptr;

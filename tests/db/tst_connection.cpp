@@ -311,10 +311,10 @@ private slots:
         QLocale::setDefault(QLocale::c());
         const db::ValueText germanText(german);
         const db::Fields fields = result->Fields();
-        QCOMPARE(fields.Item(1).Text(), QStringLiteral("1,25"));
+        QCOMPARE(fields.Item(1).Text().toString(), QStringLiteral("1,25"));
         for (qint64 n = 1; n <= 2500; ++n, result->MoveNext())
             for (qint32 i = 0; i < fields.Count(); ++i)
-                QCOMPARE(fields.Item(i).Text(), germanText(fields.Item(i).Value()));
+                QCOMPARE(fields.Item(i).Text().toString(), germanText(fields.Item(i).Value()));
         QCOMPARE(failureOf([&] { fields.Item(0).Text(); }).number(), db::NoCurrentRow);
     }
 };

@@ -54,7 +54,7 @@ void MainForm::FillResultList()
             skipOnFailure([&] {
                 if (rsQuery->Fields().Item(i).Value().isNull())
                     return;
-                const QString& text = rsQuery->Fields().Item(i).Text();
+                const QStringView text = rsQuery->Fields().Item(i).Text();
                 if (i == 0)
                     lvResult->setItemText(*line, text);
                 else

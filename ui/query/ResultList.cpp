@@ -48,19 +48,19 @@ qint32 ResultList::addListItem()
     return m_model->addRow();
 }
 
-void ResultList::setItemText(qint32 line, const QString& text)
+void ResultList::setItemText(qint32 line, QStringView text)
 {
     setCell(line, 0, text);
 }
 
-void ResultList::setSubItem(qint32 line, qint32 position, const QString& text)
+void ResultList::setSubItem(qint32 line, qint32 position, QStringView text)
 {
     if (position < 1)
         throw std::out_of_range("a sub-item position starts at 1");
     setCell(line, position, text);
 }
 
-void ResultList::setCell(qint32 line, qint32 column, const QString& text)
+void ResultList::setCell(qint32 line, qint32 column, QStringView text)
 {
     if (!m_model->setCell(line, column, text))
         throw std::invalid_argument("the list cannot take this cell");

@@ -17,8 +17,8 @@ public:
 
     void clearListItems();
     qint32 addListItem();
-    void setItemText(qint32 line, const QString& text);
-    void setSubItem(qint32 line, qint32 position, const QString& text);
+    void setItemText(qint32 line, QStringView text);
+    void setSubItem(qint32 line, qint32 position, QStringView text);
 
     // The selected lines as tab-separated text, one line per row, as a spreadsheet takes it.
     QString selectedLinesText() const;
@@ -30,7 +30,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void setCell(qint32 line, qint32 column, const QString& text);
+    void setCell(qint32 line, qint32 column, QStringView text);
 
     ResultModel* m_model;
 };
