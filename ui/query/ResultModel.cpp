@@ -21,13 +21,17 @@ void ResultModel::announceRows()
     endInsertRows();
 }
 
+// Rows without columns show nothing, so views forget them here and learn of them again at
+// the next announcement. Were they kept, each header added next would have a view lay out
+// every row of the last result again: a fifth of a second a header after ten million rows.
 void ResultModel::clearHeaders()
 {
     if (m_headers.isEmpty())
         return;
-    beginRemoveColumns({}, 0, headerCount() - 1);
+    beginResetModel();
     m_headers.clear();
-    endRemoveColumns();
+    m_announcedRows = 0;
+    endResetModel();
 }
 
 void ResultModel::addHeader(const QString& text)

@@ -12,6 +12,7 @@ class ResultModel : public QAbstractTableModel {
 public:
     explicit ResultModel(QObject* parent);
 
+    // Views see no rows until the next announcement.
     void clearHeaders();
     void addHeader(const QString& text);
     qint32 headerCount() const { return qint32(m_headers.size()); }
