@@ -10,6 +10,7 @@
 namespace {
 
 constexpr qint64 columns = 5;
+constexpr int rounds = 3;
 constexpr double mostScale = 10.5;
 constexpr qint64 mostLeftBehind = 100'000'000;
 
@@ -22,21 +23,39 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, qint64 rows,
     queryRun.run(QStringLiteral("SELECT 1"));
     const qint64 asIsBefore = residentBytesAsIs();
     const qint64 before = residentBytes();
-    const RunFigures run = queryRun.run(select);
-    const qint64 asIsAfter = residentBytesAsIs();
-    const qint64 after = residentBytes();
-    if (queryRun.rowCount() != rows)
-        qFatal("The list shows %lld rows", queryRun.rowCount());
-    const qint64 clear = queryRun.run(QStringLiteral("SELECT 1")).total();
-    const qint64 asIsAfterSmall = residentBytesAsIs();
-    const qint64 afterSmall = residentBytes();
+    qint64 asIsAfter = 0;
+    qint64 after = 0;
+    qint64 asIsAfterSmall = 0;
+    qint64 afterSmall = 0;
+    RunFigures run;
+    qint64 longestGap = 0;
+    qint64 clear = 0;
+    // Memory is that of the first round, the only one to start from what a small run leaves;
+    // the time is the shortest round's, as for a million rows; gaps and clearing the largest.
+    for (int round = 0; round < rounds; ++round) {
+        const RunFigures thisRun = queryRun.run(select);
+        if (round == 0) {
+            asIsAfter = residentBytesAsIs();
+            after = residentBytes();
+        }
+        if (queryRun.rowCount() != rows)
+            qFatal("The list shows %lld rows", queryRun.rowCount());
+        clear = qMax(clear, queryRun.run(QStringLiteral("SELECT 1")).total());
+        if (round == 0) {
+            asIsAfterSmall = residentBytesAsIs();
+            afterSmall = residentBytes();
+        }
+        if (round == 0 || thisRun.total() < run.total())
+            run = thisRun;
+        longestGap = qMax(longestGap, thisRun.longestGapInFill);
+    }
 
     const qint64 growth = after - before;
     const double runScale = double(run.total()) / double(million.run);
     const double memoryScale = double(growth) / double(million.growth);
     const qint64 leftBehind = asIsAfterSmall - asIsBefore;
-    std::printf("\n%s rows, %s cells, one round\n", qPrintable(grouped(rows)),
-                qPrintable(grouped(rows * columns)));
+    std::printf("\n%s rows, %s cells, shortest of %d rounds\n", qPrintable(grouped(rows)),
+                qPrintable(grouped(rows * columns)), rounds);
     std::printf("  run                %7.3f s   to the fill %.3f, fill %.3f, closing %.3f, "
                 "first paint %.3f\n",
                 seconds(run.total()), seconds(run.beforeFill), seconds(run.fill),
@@ -47,11 +66,11 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, qint64 rows,
                 double(growth) / double(rows * columns), double(growth) / 1e6);
     std::printf("  growth / 1M growth %7.2f%s\n", memoryScale, verdict(memoryScale <= mostScale));
     std::printf("  longest gap        %7.1f ms  between two event-loop iterations in the fill%s\n",
-                milliseconds(run.longestGapInFill), verdict(run.longestGapInFill <= 50'000'000));
+                milliseconds(longestGap), verdict(longestGap <= 50'000'000));
     std::printf("  clearing           %7.1f ms  the next run, SELECT 1, after the full list%s\n",
                 milliseconds(clear), verdict(clear <= 100'000'000));
-    std::printf("  resident, as is    %7.1f MB  before the large run; %.1f MB after it; %.1f MB "
-                "after the small run that clears it\n",
+    std::printf("  resident, as is    %7.1f MB  before the first large run; %.1f MB after it; "
+                "%.1f MB after the small run that clears it\n",
                 double(asIsBefore) / 1e6, double(asIsAfter) / 1e6, double(asIsAfterSmall) / 1e6);
     std::printf("  left behind        %+7.1f MB  after the small run less before the large one%s\n",
                 double(leftBehind) / 1e6, verdict(leftBehind <= mostLeftBehind));

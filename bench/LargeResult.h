@@ -13,7 +13,8 @@ struct MillionRowFigures {
     qint64 growth = 0;
 };
 
-// The largest result, run once in the window: its time and memory against the million-row
-// figures, and the resident memory a small run after it leaves, against that before it.
+// The largest result, run in the window in rounds as a million rows are: its time and memory
+// against the million-row figures, and the resident memory a small run after the first round
+// leaves, against that before it.
 void benchLargeResult(db::Connection& setup, QueryRun& queryRun, qint64 rows,
                       const MillionRowFigures& million);
