@@ -1,11 +1,13 @@
 #include "LargeResult.h"
 
 #include "BenchTable.h"
+#include "Floor.h"
 #include "Memory.h"
 #include "QueryRun.h"
 #include "Report.h"
 
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -16,8 +18,8 @@ constexpr qint64 mostLeftBehind = 100'000'000;
 
 } // namespace
 
-void benchLargeResult(db::Connection& setup, QueryRun& queryRun, qint64 rows,
-                      const MillionRowFigures& million)
+void benchLargeResult(db::Connection& setup, QueryRun& queryRun, const QString& connection,
+                      qint64 rows, const MillionRowFigures& million)
 {
     const QString select = BenchTable::create(setup, rows);
     queryRun.run(QStringLiteral("SELECT 1"));
@@ -28,6 +30,7 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, qint64 rows,
     qint64 asIsAfterSmall = 0;
     qint64 afterSmall = 0;
     RunFigures run;
+    qint64 floor = std::numeric_limits<qint64>::max();
     qint64 longestGap = 0;
     qint64 clear = 0;
     // Memory is that of the first round, the only one to start from what a small run leaves;
@@ -48,6 +51,7 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, qint64 rows,
         if (round == 0 || thisRun.total() < run.total())
             run = thisRun;
         longestGap = qMax(longestGap, thisRun.longestGapInFill);
+        floor = qMin(floor, fetchFloor(connection, select, FloorCells::Typed).nanoseconds);
     }
 
     const qint64 growth = after - before;
@@ -61,6 +65,9 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, qint64 rows,
                 seconds(run.total()), seconds(run.beforeFill), seconds(run.fill),
                 seconds(run.afterFill), seconds(run.paint));
     std::printf("  run / 1M run       %7.2f%s\n", runScale, verdict(runScale <= mostScale));
+    // How the driver and the machine themselves scale, to set the run's scaling against.
+    std::printf("  floor              %7.3f s   %.2f times the 1M floor\n", seconds(floor),
+                double(floor) / double(million.floor));
     printWaits(run.waits);
     std::printf("  memory per cell    %7.1f B   resident growth %.1f MB\n",
                 double(growth) / double(rows * columns), double(growth) / 1e6);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 namespace db {
 class Connection;
@@ -11,10 +11,11 @@ class QueryRun;
 struct MillionRowFigures {
     qint64 run = 0;
     qint64 growth = 0;
+    qint64 floor = 0;
 };
 
 // The largest result, run in the window in rounds as a million rows are: its time and memory
 // against the million-row figures, and the resident memory a small run after the first round
 // leaves, against that before it.
-void benchLargeResult(db::Connection& setup, QueryRun& queryRun, qint64 rows,
-                      const MillionRowFigures& million);
+void benchLargeResult(db::Connection& setup, QueryRun& queryRun, const QString& connection,
+                      qint64 rows, const MillionRowFigures& million);

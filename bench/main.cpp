@@ -180,7 +180,8 @@ void benchOverPostgres(QueryRun& queryRun)
         if (rows == 1'000'000)
             million = figures;
     }
-    benchLargeResult(setup, queryRun, 10'000'000, {million.run.total(), million.growth});
+    benchLargeResult(setup, queryRun, connection, 10'000'000,
+                     {million.run.total(), million.growth, million.floor});
 }
 
 } // namespace
