@@ -43,10 +43,11 @@ ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 LSAN_OPTIONS=suppression
     UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "${SANITIZE_BUILD_DIR:-build-sanitize}" --output-on-failure \
     --parallel "$(nproc)" "$@"
-# The programs whose fills read ahead on a worker and that start no child process while it
-# runs: ThreadSanitizer takes Qt's vfork-based QProcess for a fork and loses track of the locks.
+# The programs whose fills read ahead on a worker, or whose lists hand their memory back on a
+# thread of their own, and that start no child process while it runs: ThreadSanitizer takes
+# Qt's vfork-based QProcess for a fork and loses track of the locks.
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" \
     ctest --test-dir "${THREAD_SANITIZE_BUILD_DIR:-build-tsan}" --output-on-failure \
     --parallel "$(nproc)" \
-    -R '^(db_connection|ui_main_form|ui_query_run|app_exit|faults_bad_input.*|sqlserver_.*)$'
+    -R '^(db_connection|ui_cell_store|ui_main_form|ui_query_run|app_exit|faults_bad_input.*|sqlserver_.*)$'
 scripts/fuzz.sh

@@ -15,8 +15,9 @@ struct Write {
 };
 using Writes = QList<Write>;
 
-// Longer than a chunk of the store's text, which is 64 KiB.
-constexpr qsizetype longerThanAChunk = 100'000;
+// Longer than a chunk of the store's text, which is 1 MiB.
+constexpr qsizetype chunkBytes = 1024 * 1024;
+constexpr qsizetype longerThanAChunk = chunkBytes + chunkBytes / 2;
 
 void fill(CellStore& store, const Lines& lines)
 {
@@ -76,7 +77,7 @@ private slots:
         QTest::newRow("cells skipped")
             << Lines{{QString(), "b", QString(), QString(), "e"}, {"a"}, {QString()}, {}};
         QTest::newRow("Latin-1 cell longer than a chunk")
-            << Lines{{"a", QString(longerThanAChunk, u'é'), "b"}, {QString(3 * 65536, u'y')}};
+            << Lines{{"a", QString(longerThanAChunk, u'é'), "b"}, {QString(3 * chunkBytes, u'y')}};
         // The one-byte cell before it starts the UTF-16 cell at an odd byte, so where it
         // crosses from one chunk into the next a character is split between them.
         QTest::newRow("UTF-16 cell longer than a chunk")
@@ -93,8 +94,9 @@ private slots:
 
     void manyRowsAcrossChunkBoundaries()
     {
-        // Enough rows, cells and text for every part of the store to take many chunks.
-        constexpr qint32 rows = 100'000;
+        // Enough rows, cells and text for every part of the store to take several chunks; so
+        // many that clearing hands them back in the background, while the store is filled again.
+        constexpr qint32 rows = 200'000;
         const auto cells = [](qint32 row) {
             return QStringList{QString::number(row), QStringLiteral("é%1").arg(row),
                                row % 10 == 0 ? QString() : QStringLiteral("漢%1").arg(row)};
@@ -119,6 +121,12 @@ private slots:
                                          .arg(store.cell(row, column))));
             }
         }
+
+        store.clear();
+        QCOMPARE(store.rowCount(), 0);
+        QCOMPARE(store.cell(0, 0), QString());
+        fill(store, {{"again", "漢"}, {"é"}});
+        expectLines(store, {{"again", "漢"}, {"é"}});
     }
 
     void writesOutOfOrderAreRefused_data()

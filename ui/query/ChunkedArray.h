@@ -1,14 +1,20 @@
 #pragma once
 
+#include "ui/query/SystemPages.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
-// An array that grows in chunks of 64 KiB which never move: growing never copies what it
-// holds, and clearing frees one chunk per 64 KiB. A run of elements may span chunks, so runs
-// are written and read a stretch at a time.
+// An array that grows in chunks of 1 MiB which never move: growing never copies what it holds,
+// and clearing gives one chunk per MiB back to the system. A run of elements may span chunks,
+// so runs are written and read a stretch at a time.
 template <typename T> class ChunkedArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                  "chunks hold plain values and are released without destroying them");
+
 public:
     size_t size() const { return m_size; }
     const T& operator[](size_t i) const { return m_chunks[i / chunkSize][i % chunkSize]; }
@@ -43,23 +49,38 @@ public:
         }
     }
 
+    // A large array's pages go back to the system in the background.
     void clear()
     {
-        std::vector<std::unique_ptr<T[]>>().swap(m_chunks);
+        if (m_chunks.size() > chunksReleasedInPlace) {
+            auto chunks = std::make_shared<std::vector<Chunk>>(std::move(m_chunks));
+            releaseInBackground([chunks] { chunks->clear(); });
+        }
+        std::vector<Chunk>().swap(m_chunks);
         m_size = 0;
     }
 
 private:
-    static constexpr size_t chunkSize = 64 * 1024 / sizeof(T);
+    static constexpr size_t chunkBytes = 1024 * 1024;
+    static constexpr size_t chunkSize = chunkBytes / sizeof(T);
+    // Releasing this much takes the system about a millisecond.
+    static constexpr size_t chunksReleasedInPlace = 8;
+
+    struct Release {
+        void operator()(T* chunk) const { releaseSystemPages(chunk, chunkBytes); }
+    };
+    using Chunk = std::unique_ptr<T[], Release>;
 
     // Where the next element goes; a full last chunk gets a new one after it.
     T* room()
     {
-        if (m_size % chunkSize == 0)
-            m_chunks.push_back(std::make_unique_for_overwrite<T[]>(chunkSize));
+        if (m_size % chunkSize == 0) {
+            Chunk chunk(static_cast<T*>(takeSystemPages(chunkBytes)));
+            m_chunks.push_back(std::move(chunk));
+        }
         return &m_chunks.back()[m_size % chunkSize];
     }
 
-    std::vector<std::unique_ptr<T[]>> m_chunks;
+    std::vector<Chunk> m_chunks;
     size_t m_size = 0;
 };

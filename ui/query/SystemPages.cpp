@@ -1,0 +1,61 @@
+#include "ui/query/SystemPages.h"
+
+#include <atomic>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+std::atomic<int> releasesRunning{0};
+
+} // namespace
+
+void* takeSystemPages(size_t bytes)
+{
+#ifdef _WIN32
+    void* pages = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!pages)
+        throw std::bad_alloc();
+#else
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+        throw std::bad_alloc();
+#endif
+    return pages;
+}
+
+void releaseSystemPages(void* pages, size_t bytes)
+{
+#ifdef _WIN32
+    (void)bytes;
+    VirtualFree(pages, 0, MEM_RELEASE);
+#else
+    munmap(pages, bytes);
+#endif
+}
+
+void releaseInBackground(std::function<void()> release)
+{
+    const auto finish = [release] {
+        release();
+        --releasesRunning;
+    };
+    ++releasesRunning;
+    try {
+        std::thread(finish).detach();
+    } catch (const std::system_error&) {
+        finish();
+    }
+}
+
+int backgroundReleasesRunning()
+{
+    return releasesRunning;
+}
