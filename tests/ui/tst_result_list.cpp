@@ -1,4 +1,5 @@
 #include "ui/query/ResultList.h"
+#include "ui/query/SystemPages.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
@@ -125,6 +126,8 @@ private slots:
         const qint64 filled = residentBytes();
         list.clearListItems();
         QCoreApplication::processEvents();
+        // A large list's pages go back on a thread of their own.
+        QTRY_COMPARE(backgroundReleasesRunning(), 0);
         const qint64 cleared = residentBytes();
 
         const QString figures = QStringLiteral("before %1 MB, filled %2 MB, cleared %3 MB")
