@@ -31,13 +31,18 @@ void appendNumber(QString& out, unsigned value, int width)
         out += QChar(digits[--count]);
 }
 
-// The nanoseconds as nine digits without their trailing zeros.
+// The nanoseconds, which are not 0, as nine digits without their trailing zeros.
+void appendFraction(QString& out, quint32 nanoseconds)
+{
+    appendNumber(out, nanoseconds, 9);
+    while (out.endsWith(u'0'))
+        out.chop(1);
+}
+
 QString fractionDigits(quint32 nanoseconds)
 {
     QString digits;
-    appendNumber(digits, nanoseconds, 9);
-    while (digits.endsWith(u'0'))
-        digits.chop(1);
+    appendFraction(digits, nanoseconds);
     return digits;
 }
 
@@ -230,8 +235,10 @@ QString DateTimeFormat::text(QDate date, QTime time, quint32 nanoseconds) const
     out.reserve(32);
     for (const Piece& piece : m_pieces) {
         appendPiece(out, piece, parts, time);
-        if (piece.field == Field::Second && nanoseconds != 0)
-            out += m_decimalPoint + fractionDigits(nanoseconds);
+        if (piece.field == Field::Second && nanoseconds != 0) {
+            out += m_decimalPoint;
+            appendFraction(out, nanoseconds);
+        }
     }
     return out;
 }
