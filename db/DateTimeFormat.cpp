@@ -59,11 +59,31 @@ QLocale::FormatType nameFormat(int letters)
     return letters == 3 ? QLocale::ShortFormat : QLocale::LongFormat;
 }
 
+// QLocale's text with any decimal digit, of whatever script, written as 0 to 9.
+QString withLatinDigits(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        const int digit = QChar::digitValue(c);
+        if (digit >= 0)
+            out += QChar(char16_t(u'0' + digit));
+        else
+            out += QStringView(QChar::fromUcs4(c));
+    }
+    return out;
+}
+
 } // namespace
 
+QChar decimalPointForLatinDigits(const QLocale& locale)
+{
+    const QChar point = locale.decimalPoint().front();
+    return point == QChar(0x066B) ? QChar(u'.') : point;
+}
+
 DateTimeFormat::DateTimeFormat(const QString& format, const QLocale& locale)
-    : m_locale(locale), m_format(format), m_plainDigits(locale.zeroDigit() == QLatin1String("0")),
-      m_decimalPoint(locale.decimalPoint().front())
+    : m_locale(locale), m_format(format), m_decimalPoint(decimalPointForLatinDigits(locale))
 {
     const auto literal = [this](const QString& text) {
         if (!m_pieces.empty() && m_pieces.back().field == Field::Literal)
@@ -217,8 +237,9 @@ QString DateTimeFormat::fallback(QDate date, QTime time, quint32 nanoseconds) co
         format.replace(QLatin1String("ss"),
                        QLatin1String("ss'") + m_decimalPoint + fractionDigits(nanoseconds) + u'\'');
     if (m_hasDate && m_hasTime)
-        return m_locale.toString(QDateTime(date, time, Qt::UTC), format);
-    return m_hasDate ? m_locale.toString(date, format) : m_locale.toString(time, format);
+        return withLatinDigits(m_locale.toString(QDateTime(date, time, Qt::UTC), format));
+    return withLatinDigits(m_hasDate ? m_locale.toString(date, format)
+                                     : m_locale.toString(time, format));
 }
 
 QString DateTimeFormat::text(QDate date, QTime time, quint32 nanoseconds) const
@@ -229,7 +250,7 @@ QString DateTimeFormat::text(QDate date, QTime time, quint32 nanoseconds) const
         date.getDate(&parts.year, &parts.month, &parts.day);
         parts.dayOfWeek = date.dayOfWeek();
     }
-    if (!m_plainDigits || (m_hasDate && (parts.year < 1 || parts.year > 9999)))
+    if (m_hasDate && (parts.year < 1 || parts.year > 9999))
         return fallback(date, time, nanoseconds);
     QString out;
     out.reserve(32);

@@ -9,9 +9,15 @@
 
 namespace db {
 
+// The decimal point to write with the digits 0 to 9. The Arabic decimal separator belongs to
+// the Arabic-Indic digits; where those are the locale's own, Windows writes 0 to 9 with a
+// full stop, and so do we.
+QChar decimalPointForLatinDigits(const QLocale& locale);
+
 // A date or time format of QLocale's kind, split once into its pieces, so that a million
 // timestamps are each written with a few appends instead of a fresh parse of the format.
-// Locales with digits other than 0 to 9, and years outside 1 to 9999, go through QLocale.
+// Digits are always 0 to 9, as Windows writes dates in every locale, also in those with digits
+// of their own. Years outside 1 to 9999 go through QLocale.
 class DateTimeFormat {
 public:
     DateTimeFormat(const QString& format, const QLocale& locale);
@@ -56,7 +62,6 @@ private:
     bool m_twelveHour = false;
     bool m_hasDate = false;
     bool m_hasTime = false;
-    bool m_plainDigits = true;
     QChar m_decimalPoint;
 };
 

@@ -1,6 +1,8 @@
 #include "db/ValueText.h"
 
 #include <QRegularExpression>
+#include <charconv>
+#include <cmath>
 
 namespace db {
 
@@ -15,12 +17,27 @@ QString fullYearDateFormat(const QLocale& locale)
     return format;
 }
 
-// The long time format has seconds but also a time zone, which server values do not have.
-QString zonelessTimeFormat(const QLocale& locale)
+// The time with seconds as Windows writes it: the short format, which has no seconds, with
+// them added after the minutes behind the same separator as the minutes ("H:mm" becomes
+// "H:mm:ss"). Where that separator is a word ("HH 'h' mm") the long format stands, without
+// its time zone, which server values do not have.
+QString timeFormatWithSeconds(const QLocale& locale)
 {
-    QString format = locale.timeFormat(QLocale::LongFormat);
+    static const QRegularExpression hourAndMinutes(
+        QStringLiteral("([hH]+)([^hHmsa-zA-Z']+)(mm)(?!.*s)"));
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    const QRegularExpressionMatch match = hourAndMinutes.match(format);
+    if (match.hasMatch())
+        return format.insert(match.capturedEnd(3), match.captured(2) + QStringLiteral("ss"));
+    format = locale.timeFormat(QLocale::LongFormat);
     format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b\\s*")));
     return format.trimmed();
+}
+
+// Locales with digits of their own are written with 0 to 9 and a plain minus, as Windows does.
+bool hasLatinDigits(const QLocale& locale)
+{
+    return locale.zeroDigit() == QLatin1String("0");
 }
 
 // An offset from UTC as SQL Server writes it: "+05:30", "-14:00".
@@ -35,13 +52,12 @@ QString offsetText(qint16 minutes)
 } // namespace
 
 ValueText::ValueText(const QLocale& locale)
-    : m_locale(locale), m_plainIntegers(locale.zeroDigit() == QLatin1String("0") &&
-                                        locale.negativeSign() == QLatin1String("-")),
-      m_date(fullYearDateFormat(locale), locale), m_time(zonelessTimeFormat(locale), locale),
-      m_timestamp(fullYearDateFormat(locale) + u' ' + zonelessTimeFormat(locale), locale),
-      m_decimalPoint(locale.decimalPoint()), m_negativeSign(locale.negativeSign())
+    : m_date(fullYearDateFormat(locale), locale), m_time(timeFormatWithSeconds(locale), locale),
+      m_timestamp(fullYearDateFormat(locale) + u' ' + timeFormatWithSeconds(locale), locale),
+      m_decimalPoint(decimalPointForLatinDigits(locale)),
+      m_negativeSign(hasLatinDigits(locale) ? locale.negativeSign() : QStringLiteral("-")),
+      m_exponent(hasLatinDigits(locale) ? locale.exponential() : QStringLiteral("E"))
 {
-    m_locale.setNumberOptions(QLocale::OmitGroupSeparator);
 }
 
 // Where the locale writes numbers as the server does, the digits are shared, not copied.
@@ -54,6 +70,53 @@ QString ValueText::number(QString digits) const
     return digits;
 }
 
+// The shortest digits that read back as the same double, in fixed notation where Windows
+// writes it so (a decimal exponent from -4 to 14) and as a mantissa and exponent beyond.
+QString ValueText::floating(double value) const
+{
+    if (std::isnan(value))
+        return QStringLiteral("nan");
+    if (std::isinf(value))
+        return value < 0 ? m_negativeSign + QStringLiteral("inf") : QStringLiteral("inf");
+    char scientific[32];
+    const char* const end = std::to_chars(scientific, scientific + sizeof scientific,
+                                          std::abs(value), std::chars_format::scientific)
+                                .ptr;
+    // "d.ddde+XX": the digits without their point, and the exponent.
+    char digits[24];
+    qsizetype count = 0;
+    const char* c = scientific;
+    for (; *c != 'e'; ++c)
+        if (*c != '.')
+            digits[count++] = *c;
+    int exponent = 0;
+    std::from_chars(c + (c[1] == '+' ? 2 : 1), end, exponent);
+    const auto digitsFrom = [&](qsizetype from, qsizetype to) {
+        return QLatin1String(digits + from, to - from);
+    };
+    QString out;
+    if (std::signbit(value))
+        out += m_negativeSign;
+    if (exponent >= -4 && exponent < 15) {
+        const qsizetype whole = exponent + 1;
+        if (exponent < 0)
+            out += QLatin1Char('0') + m_decimalPoint + QString(-whole, u'0') + digitsFrom(0, count);
+        else if (count <= whole)
+            out += digitsFrom(0, count) + QString(whole - count, u'0');
+        else
+            out += digitsFrom(0, whole) + m_decimalPoint + digitsFrom(whole, count);
+        return out;
+    }
+    out += digitsFrom(0, 1);
+    if (count > 1)
+        out += m_decimalPoint + digitsFrom(1, count);
+    out += m_exponent + QLatin1Char(exponent < 0 ? '-' : '+');
+    if (qAbs(exponent) < 10)
+        out += QLatin1Char('0');
+    out += QString::number(qAbs(exponent));
+    return out;
+}
+
 QString ValueText::operator()(const Value& value) const
 {
     switch (value.kind()) {
@@ -62,12 +125,11 @@ QString ValueText::operator()(const Value& value) const
     case Value::Kind::Boolean:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case Value::Kind::Integer:
-        return m_plainIntegers ? QString::number(value.toInteger())
-                               : m_locale.toString(value.toInteger());
+        return number(QString::number(value.toInteger()));
     case Value::Kind::Decimal:
         return number(value.toString());
     case Value::Kind::Floating:
-        return m_locale.toString(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return floating(value.toDouble());
     case Value::Kind::Date:
         return m_date.text(value.toDate(), {});
     case Value::Kind::Time: {

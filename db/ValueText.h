@@ -8,8 +8,9 @@
 namespace db {
 
 // How every kind of value reads on screen: the conversion of the user's regional settings
-// for numbers, dates and times, with no digit lost; NULL reads as empty text. The formats are
-// worked out once, since a result may have millions of cells.
+// for numbers, dates and times, with no digit lost; NULL reads as empty text. Digits are 0 to
+// 9 in every locale, as Windows' own conversion writes them. The formats are worked out once,
+// since a result may have millions of cells.
 class ValueText {
 public:
     explicit ValueText(const QLocale& locale = QLocale());
@@ -18,14 +19,14 @@ public:
 
 private:
     QString number(QString digits) const;
+    QString floating(double value) const;
 
-    QLocale m_locale;
-    bool m_plainIntegers;
     DateTimeFormat m_date;
     DateTimeFormat m_time;
     DateTimeFormat m_timestamp;
     QString m_decimalPoint;
     QString m_negativeSign;
+    QString m_exponent;
 };
 
 } // namespace db
