@@ -17,21 +17,24 @@ QString fullYearDateFormat(const QLocale& locale)
     return format;
 }
 
-// The time with seconds as Windows writes it: the short format, which has no seconds, with
-// them added after the minutes behind the same separator as the minutes ("H:mm" becomes
-// "H:mm:ss"). Where that separator is a word ("HH 'h' mm") the long format stands, without
-// its time zone, which server values do not have.
+// The long time format has seconds but also a time zone, which server values do not have.
+// Where it spells the time out in words ("H時mm分ss秒"), the time reads as Windows writes it:
+// the short format with seconds after the minutes, behind the same separator ("H:mm:ss").
 QString timeFormatWithSeconds(const QLocale& locale)
 {
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b\\s*")));
+    format = format.trimmed();
+    static const QRegularExpression words(QStringLiteral("'|(?![hHmsaApP])\\p{L}"));
     static const QRegularExpression hourAndMinutes(
         QStringLiteral("([hH]+)([^hHmsa-zA-Z']+)(mm)(?!.*s)"));
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    const QRegularExpressionMatch match = hourAndMinutes.match(format);
-    if (match.hasMatch())
-        return format.insert(match.capturedEnd(3), match.captured(2) + QStringLiteral("ss"));
-    format = locale.timeFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b\\s*")));
-    return format.trimmed();
+    if (!words.match(format).hasMatch())
+        return format;
+    QString shortFormat = locale.timeFormat(QLocale::ShortFormat);
+    const QRegularExpressionMatch match = hourAndMinutes.match(shortFormat);
+    if (!match.hasMatch())
+        return format;
+    return shortFormat.insert(match.capturedEnd(3), match.captured(2) + QStringLiteral("ss"));
 }
 
 // Locales with digits of their own are written with 0 to 9 and a plain minus, as Windows does.
