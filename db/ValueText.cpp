@@ -17,13 +17,15 @@ QString fullYearDateFormat(const QLocale& locale)
     return format;
 }
 
-// The long time format has seconds but also a time zone, which server values do not have.
-// Where it spells the time out in words ("H時mm分ss秒"), the time reads as Windows writes it:
-// the short format with seconds after the minutes, behind the same separator ("H:mm:ss").
+// The long time format has seconds but also a time zone, which server values do not have, at
+// times in brackets ("H:mm:ss (t)"). Where it spells the time out in words ("H時mm分ss秒"), the
+// time reads as Windows writes it: the short format with seconds after the minutes, behind the same
+// separator ("H:mm:ss").
 QString timeFormatWithSeconds(const QLocale& locale)
 {
     QString format = locale.timeFormat(QLocale::LongFormat);
-    format.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b\\s*")));
+    static const QRegularExpression zone(QStringLiteral("\\s*[(\\[]?\\bt+\\b[)\\]]?\\s*"));
+    format.remove(zone);
     format = format.trimmed();
     static const QRegularExpression words(QStringLiteral("'|(?![hHmsaApP])\\p{L}"));
     static const QRegularExpression hourAndMinutes(
@@ -94,26 +96,41 @@ QString ValueText::floating(double value) const
             digits[count++] = *c;
     int exponent = 0;
     std::from_chars(c + (c[1] == '+' ? 2 : 1), end, exponent);
-    const auto digitsFrom = [&](qsizetype from, qsizetype to) {
-        return QLatin1String(digits + from, to - from);
+    const auto appendDigits = [&](QString& out, qsizetype from, qsizetype to) {
+        out.append(QLatin1String(digits + from, to - from));
+    };
+    const auto appendZeros = [](QString& out, qsizetype zeros) {
+        for (; zeros > 0; --zeros)
+            out += QLatin1Char('0');
     };
     QString out;
+    out.reserve(32);
     if (std::signbit(value))
         out += m_negativeSign;
     if (exponent >= -4 && exponent < 15) {
         const qsizetype whole = exponent + 1;
-        if (exponent < 0)
-            out += QLatin1Char('0') + m_decimalPoint + QString(-whole, u'0') + digitsFrom(0, count);
-        else if (count <= whole)
-            out += digitsFrom(0, count) + QString(whole - count, u'0');
-        else
-            out += digitsFrom(0, whole) + m_decimalPoint + digitsFrom(whole, count);
+        if (exponent < 0) {
+            out += QLatin1Char('0');
+            out += m_decimalPoint;
+            appendZeros(out, -whole);
+            appendDigits(out, 0, count);
+        } else if (count <= whole) {
+            appendDigits(out, 0, count);
+            appendZeros(out, whole - count);
+        } else {
+            appendDigits(out, 0, whole);
+            out += m_decimalPoint;
+            appendDigits(out, whole, count);
+        }
         return out;
     }
-    out += digitsFrom(0, 1);
-    if (count > 1)
-        out += m_decimalPoint + digitsFrom(1, count);
-    out += m_exponent + QLatin1Char(exponent < 0 ? '-' : '+');
+    appendDigits(out, 0, 1);
+    if (count > 1) {
+        out += m_decimalPoint;
+        appendDigits(out, 1, count);
+    }
+    out += m_exponent;
+    out += QLatin1Char(exponent < 0 ? '-' : '+');
     if (qAbs(exponent) < 10)
         out += QLatin1Char('0');
     out += QString::number(qAbs(exponent));
@@ -127,8 +144,12 @@ QString ValueText::operator()(const Value& value) const
         return {};
     case Value::Kind::Boolean:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case Value::Kind::Integer:
-        return number(QString::number(value.toInteger()));
+    case Value::Kind::Integer: {
+        QString digits = QString::number(value.toInteger());
+        if (value.toInteger() < 0 && m_negativeSign != u"-")
+            digits.replace(0, 1, m_negativeSign);
+        return digits;
+    }
     case Value::Kind::Decimal:
         return number(value.toString());
     case Value::Kind::Floating:

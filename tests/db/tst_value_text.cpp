@@ -54,6 +54,8 @@ private slots:
             Value::time(QTime(13, 45, 30), 500000000), "13:45:30.5");
         row("timestamp with seconds", "ja_JP",
             Value::timestamp({QDate(2024, 2, 29), QTime(3, 4, 5), 0}), "2024/02/29 3:04:05");
+        row("time without the brackets of its zone", "es_ES", Value::time(QTime(3, 4, 5)),
+            "3:04:05");
         // Locales with digits of their own are written with 0 to 9, as Windows writes them.
         row("integer, Arabic locale", "ar_EG", Value::integer(5), "5");
         row("negative integer, Arabic locale", "ar_EG", Value::integer(-1234567), "-1234567");
