@@ -73,10 +73,10 @@ QString windowsText(const Value& value, LCID locale)
         return taken(VarBstrFromDate(windowsDate(value.toDate(), QTime(0, 0), 0), locale, 0, &text),
                      text);
     case Value::Kind::Time: {
+        // A DATE of day 0 is a time of day alone; Windows writes no date for it.
         const db::Timestamp& time = value.toTimestamp();
-        return taken(VarBstrFromDate(windowsDate({}, time.time, time.nanoseconds), locale,
-                                     VAR_TIMEVALUEONLY, &text),
-                     text);
+        return taken(
+            VarBstrFromDate(windowsDate({}, time.time, time.nanoseconds), locale, 0, &text), text);
     }
     case Value::Kind::Timestamp: {
         const db::Timestamp& stamp = value.toTimestamp();
