@@ -1,54 +1,30 @@
 #include "FaultServer.h"
 
 #include "LoginDialog.h"
-#include "ServerScript.h"
+#include "OwnTdsServer.h"
 #include "SqlServer.h"
 
-#include <QDir>
-#include <QTemporaryDir>
-
-namespace {
-
-QByteArray bash(const QString& script, const QStringList& arguments)
-{
-    return runServerScript("the tests' own TDS server", script, arguments);
-}
-
-} // namespace
+#include <optional>
 
 // With the TDS test server at hand the tests start one of their own, so that stopping it
-// leaves the one the other tests use alone; a user's own SQL Server is only read from.
+// leaves the one the other tests use alone; SARVELO_TDS_TLS says whether it offers TLS. A
+// user's own SQL Server is only read from.
 struct FaultServer::Own {
-    QString fixture = qEnvironmentVariable("SARVELO_TDS_FIXTURE");
-    QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/sarvelo-tds-XXXXXX")};
+    std::optional<OwnTdsServer> server;
     SqlServer::Login login;
-    QString port;
 };
 
 FaultServer::FaultServer() : m_own(std::make_unique<Own>())
 {
-    if (m_own->fixture.isEmpty()) {
+    if (!SqlServer::isTestServer()) {
         m_own->login = SqlServer::login().value();
         return;
     }
-    const QList<QByteArray> settings =
-        bash(QStringLiteral(R"sh(eval "$("$1/start" "$2")" && printf '%s\0' "$TDS_HOST" )sh"
-                            R"sh("$TDS_PORT" "$TDS_DATABASE" "$TDS_LOGIN" "$TDS_PASSWORD")sh"),
-             {m_own->fixture, m_own->dir.path()})
-            .split('\0');
-    if (settings.size() < 5)
-        qFatal("the tests' own TDS server did not say where it listens");
-    m_own->port = QString::fromUtf8(settings[1]);
-    m_own->login = {QString::fromUtf8(settings[0]) + u',' + m_own->port,
-                    QString::fromUtf8(settings[2]), QString::fromUtf8(settings[3]),
-                    QString::fromUtf8(settings[4])};
+    m_own->server.emplace(qEnvironmentVariable("SARVELO_TDS_TLS", QStringLiteral("off")));
+    m_own->login = m_own->server->login();
 }
 
-FaultServer::~FaultServer()
-{
-    if (canStop())
-        stop();
-}
+FaultServer::~FaultServer() = default;
 
 bool FaultServer::signIn()
 {
@@ -62,24 +38,17 @@ bool FaultServer::signIn()
 
 bool FaultServer::canStop() const
 {
-    return !m_own->fixture.isEmpty();
+    return m_own->server.has_value();
 }
 
 void FaultServer::stop()
 {
-    bash(QStringLiteral(R"sh("$1/stop" "$2" >/dev/null)sh"), {m_own->fixture, m_own->dir.path()});
+    m_own->server->stop();
 }
 
-// The connections the server dropped hold its port for a minute (TIME_WAIT), and the test
-// server's start takes only a port nothing holds.
 void FaultServer::start()
 {
-    bash(QStringLiteral(R"sh(for attempt in $(seq 60); do
-                                 failure=$(TDS_PORT=$3 "$1/start" "$2" 2>&1 >/dev/null) && exit 0
-                                 sleep 2
-                             done
-                             echo "$failure" >&2; exit 1)sh"),
-         {m_own->fixture, m_own->dir.path(), m_own->port});
+    m_own->server->start();
 }
 
 QString FaultServer::series(int count, const QString& columns) const

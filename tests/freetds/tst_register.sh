@@ -12,11 +12,14 @@ mkdir -p "$HOME" "$ODBCSYSINI"
 user_list=$HOME/.odbcinst.ini
 system_list=$ODBCSYSINI/odbcinst.ini
 driver=$(dpkg -L tdsodbc | grep '/libtdsodbc\.so$')
-entry="[SQL Server]
+settings="[SQL Server]
 Description = FreeTDS, for Microsoft SQL Server
 Driver = $driver
 TDS_Version = 7.4
-ClientCharset = UTF-8
+ClientCharset = UTF-8"
+entry="$settings
+Encryption = require"
+entry_request="$settings
 Encryption = request"
 other="[SQL Server]
 Driver = /opt/other/libother.so"
@@ -31,8 +34,10 @@ register() {
     local name=$1 status=$2 says=$3 output actual=0
     shift 3
     output=$("$script" "$@" 2>&1) || actual=$?
-    [ "$actual" -eq "$status" ] && [[ "$output" == *"$says"* ]]
-    report "$name" $? "exit status $actual, said: $output"
+    # Not the last of the list: under set -e a failing last one would end the script.
+    local result=1
+    [ "$actual" -eq "$status" ] && [[ "$output" == *"$says"* ]] && result=0
+    report "$name" $result "exit status $actual, said: $output"
 }
 
 # expect NAME COMMAND...: a condition on the files
@@ -61,6 +66,39 @@ register "another driver, forced" 0 "now means FreeTDS" --force
 expect "forcing keeps the other sections" \
     test "$(cat "$user_list")" = "$(printf '[Other]\nDriver = /opt/other/libother2.so\n\n%s' "$entry")"
 
+# Encryption: the whole session by default; an entry that says otherwise keeps its setting,
+# with a word on what it leaves in clear, until another is asked for.
+printf '%s\n' "$entry" >"$user_list"
+register "encryption request asked for" 0 "now means FreeTDS ($driver) in $user_list" \
+    --encryption request
+expect "the entry says request" test "$(cat "$user_list")" = "$entry_request"
+cp "$user_list" "$work/request"
+register "a request entry, run again" 0 "says Encryption = request: FreeTDS encrypts at most the sign-in"
+expect "the request entry stays" cmp "$work/request" "$user_list"
+register "a request entry names the option" 0 "run: $script --encryption require"
+register "a request entry, request asked for" 0 "already means FreeTDS in $user_list" \
+    --encryption=request
+expect "the request entry still stays" cmp "$work/request" "$user_list"
+printf '%s\n' "${entry_request/7.4/7.3}" >"$user_list"
+register "a request entry differing in more" 0 "says Encryption = request"
+expect "the other difference goes, request stays" test "$(cat "$user_list")" = "$entry_request"
+register "encryption require asked for" 0 "now means FreeTDS" --encryption require
+expect "the entry says require" test "$(cat "$user_list")" = "$entry"
+printf '%s\n' "$settings" >"$user_list"
+cp "$user_list" "$work/unset"
+register "an entry without encryption" 0 "has no Encryption setting"
+expect "the entry without encryption stays" cmp "$work/unset" "$user_list"
+printf '%s\n' "${entry/require/Require}" >"$user_list"
+register "encryption in other letters" 0 "already means FreeTDS in $user_list"
+for value in off "" yes; do
+    register "encryption '$value' refused" 2 "usage:" --encryption "$value"
+done
+register "encryption without a value" 2 "usage:" --encryption
+expect "a refused run leaves the list" test "$(cat "$user_list")" = "${entry/require/Require}"
+printf '%s\n' "$other" >"$user_list"
+register "another driver, forced to request" 0 "now means FreeTDS" --force --encryption request
+expect "the forced entry says request" test "$(cat "$user_list")" = "$entry_request"
+
 rm "$user_list"
 register "system-wide" 0 "now means FreeTDS ($driver) in $system_list" --system
 expect "the system list holds the entry" test "$(cat "$system_list")" = "$entry"
@@ -72,5 +110,19 @@ register "user, another driver system-wide" 1 "--system --force"
 expect "the user's list is still not made" test ! -e "$user_list"
 register "system-wide, another driver" 1 "to replace it with FreeTDS" --system
 register "system-wide, another driver, forced" 0 "now means FreeTDS" --system --force
+
+printf '%s\n' "$entry_request" >"$system_list"
+register "user, request entry system-wide" 0 "change it with:
+$script --system --encryption require"
+register "user, request entry system-wide, request asked for" 0 "already means FreeTDS for every user" \
+    --encryption request
+register "user, require asked for over a system-wide request" 1 "--system --encryption require" \
+    --encryption require
+expect "the user's list is never made" test ! -e "$user_list"
+register "system-wide request entry, run again" 0 "run: $script --system --encryption require" \
+    --system
+expect "the system-wide request entry stays" test "$(cat "$system_list")" = "$entry_request"
+register "system-wide, require asked for" 0 "now means FreeTDS" --system --encryption require
+expect "the system-wide entry says require" test "$(cat "$system_list")" = "$entry"
 
 exit $((failures > 0))
