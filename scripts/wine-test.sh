@@ -48,7 +48,6 @@ REG
     (cd "$prefix" && "$wine" regedit /S sarvelo.reg) >/dev/null 2>&1
     # Debian's Wine loads TrueType fonts from the prefix's Fonts folder only.
     ln -sf /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/"
-    "$wineserver" -w
     touch "$prefix/.sarvelo-ready"
 }
 mkdir -p "$prefix"
