@@ -28,6 +28,10 @@ export WINEPATH=$winepath
 make_prefix() {
     [ -f "$prefix/.sarvelo-ready" ] && return
     "$wine" wineboot -i >/dev/null 2>&1
+    # Temporary files on drive Z:, where the scripts run on this machine find them too.
+    mkdir -p "$prefix/temp"
+    local temp
+    temp=$(printf 'Z:%s' "$prefix/temp" | sed 's|/|\\\\|g')
     # The offscreen plugin reads its fonts from one folder; Qt's default font "MS Shell Dlg 2"
     # is an alias Wine lists only through a replacement.
     cat > "$prefix/sarvelo.reg" <<REG
@@ -41,6 +45,8 @@ REGEDIT4
 "MS Shell Dlg 2"="Tahoma"
 
 [HKEY_CURRENT_USER\\Environment]
+"TEMP"="$temp"
+"TMP"="$temp"
 "QT_QPA_PLATFORM"="offscreen"
 "QT_FORCE_STDERR_LOGGING"="1"
 "QT_QPA_FONTDIR"="Z:/usr/share/wine/fonts"
@@ -57,4 +63,22 @@ make_prefix
 flock -u 9
 exec 9>&-
 
-exec "$wine" "$@"
+# A PostgreSQL server a test starts for itself is reached through PGPORT, which the driver reads
+# from the environment the process started with: the port is picked here, for the test to take.
+if [ "${SARVELO_OWN_PGPORT:-}" = pick ]; then
+    SARVELO_OWN_PGPORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    export SARVELO_OWN_PGPORT PGPORT=$SARVELO_OWN_PGPORT
+fi
+
+shell_dir=$(mktemp -d)
+token=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+python3 "$here/../tests/support/host-shell.py" "$shell_dir/port" "$token" &
+shell=$!
+trap 'kill $shell 2>/dev/null; rm -rf "$shell_dir"' EXIT
+until [ -f "$shell_dir/port" ]; do
+    kill -0 $shell 2>/dev/null || { echo "wine-test.sh: host-shell.py did not start" >&2; exit 1; }
+    sleep 0.02
+done
+export SARVELO_HOST_SHELL="127.0.0.1:$(cat "$shell_dir/port"):$token"
+
+"$wine" "$@"

@@ -9,6 +9,9 @@
 // What the lines of a file the writer makes end in.
 extern const QByteArray newFileLineBreak;
 
+// Takes every permission from the file; false where that does not keep it from being read.
+bool makeUnreadable(const QString& path);
+
 // Makes a FIFO at the path; false where the platform has none.
 bool makeFifo(const QString& path);
 

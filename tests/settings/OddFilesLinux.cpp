@@ -9,6 +9,11 @@
 
 const QByteArray newFileLineBreak("\n");
 
+bool makeUnreadable(const QString& path)
+{
+    return QFile::setPermissions(path, {});
+}
+
 bool makeFifo(const QString& path)
 {
     return mkfifo(QFile::encodeName(path), 0600) == 0;

@@ -6,6 +6,11 @@ const QByteArray newFileLineBreak("\r\n");
 // attribute does not keep files from being made in it, and a file's does not keep it from being
 // read. The cases that need them are skipped, each saying so.
 
+bool makeUnreadable(const QString&)
+{
+    return false;
+}
+
 bool makeFifo(const QString&)
 {
     return false;

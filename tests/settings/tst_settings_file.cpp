@@ -39,6 +39,13 @@ qint32 write(const QString& path, const QString& key, const QString& value)
                                       path.toLocal8Bit());
 }
 
+// What of a value the 8-bit text of the platform's settings functions carries: all of it in UTF-8,
+// and in a Windows code page only the characters it has.
+QString through8BitText(const QString& value)
+{
+    return QString::fromLocal8Bit(value.toLocal8Bit());
+}
+
 QString read(const QString& path, const QString& key, const QString& defaultValue = {})
 {
     return GetIniValue(section, key, defaultValue, path, 256);
@@ -115,6 +122,10 @@ const QString copyKeys[2] = {QStringLiteral("Server"), QStringLiteral("Username"
 QByteArray faultIn(const QByteArray& content, int (&last)[2])
 {
     QList<QByteArray> lines = content.split('\n');
+    // The copies' lines end as the platform's new lines do.
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
     if (lines.size() < 4 || lines.takeFirst() != "; kept comment" ||
         lines.takeFirst() != "[Settings]" || lines.takeFirst() != "Database=kept" ||
         lines.takeLast() != "")
@@ -224,7 +235,7 @@ private slots:
     {
         QFETCH(QString, value);
         QCOMPARE(write(path, QStringLiteral("Server"), value), 1);
-        QCOMPARE(read(path, QStringLiteral("Server"), defaultServer), value);
+        QCOMPARE(read(path, QStringLiteral("Server"), defaultServer), through8BitText(value));
     }
 
     void aLongValueIsCutAt255Characters_data()
@@ -246,6 +257,8 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(QString, expected);
+        if (through8BitText(value) != value)
+            QSKIP("this platform's 8-bit text cannot carry these characters");
         QCOMPARE(write(path, QStringLiteral("Server"), value), 1);
         QCOMPARE(read(path, QStringLiteral("Server")), expected);
         QCOMPARE(GetIniValue(section, QStringLiteral("Server"), {}, path, 10),
@@ -254,6 +267,8 @@ private slots:
 
     void theEightBitReadNeverCutsACharacterInHalf()
     {
+        if (QStringLiteral("ü").toLocal8Bit().size() != 2)
+            QSKIP("this platform's 8-bit text takes ü as one byte: nothing to cut in half");
         QCOMPARE(write(path, QStringLiteral("Server"), QStringLiteral("aüb")), 1);
         char buffer[3];
         QCOMPARE(GetPrivateProfileStringA("Settings", "Server", "", buffer, sizeof buffer,
@@ -275,7 +290,7 @@ private slots:
                                      "\r\n[Last]\r\nx=1");
         QTest::newRow("last line ends in a lone CR")
             << QByteArray("[Settings]\nServer=old\n[Last]\nx=1\r")
-            << QByteArray("[Settings]\nServer=new\nUsername=me\n[Last]\nx=1\r");
+            << "[Settings]\nServer=new\nUsername=me" + newFileLineBreak + "[Last]\nx=1\r";
     }
     void aWriteChangesOnlyItsKeysLine()
     {
@@ -291,10 +306,12 @@ private slots:
     {
         writeFile(path, "[Other]\nkey=value");
         QCOMPARE(write(path, QStringLiteral("Server"), QStringLiteral("s")), 1);
-        QCOMPARE(contentOf(path), QByteArray("[Other]\nkey=value\n[Settings]\nServer=s\n"));
+        const QByteArray& lineBreak = newFileLineBreak;
+        QCOMPARE(contentOf(path), "[Other]\nkey=value" + lineBreak + "[Settings]" + lineBreak +
+                                      "Server=s" + lineBreak);
         QFile::remove(path);
         QCOMPARE(write(path, QStringLiteral("Server"), QStringLiteral("s")), 1);
-        QCOMPARE(contentOf(path), QByteArray("[Settings]\nServer=s\n"));
+        QCOMPARE(contentOf(path), "[Settings]" + lineBreak + "Server=s" + lineBreak);
     }
 
     void whatTheReaderWouldMisreadIsNeverWritten_data()
@@ -345,8 +362,10 @@ private slots:
         QByteArray garbage;
         for (int i = 0; i < 512; ++i)
             garbage += char(i < 256 ? i : 511 - i);
-        QTest::newRow("binary garbage") << Kind::File << garbage << defaultServer << 1
-                                        << garbage + "\n[Settings]\nServer=new\n";
+        const QByteArray& lineBreak = newFileLineBreak;
+        QTest::newRow("binary garbage")
+            << Kind::File << garbage << defaultServer << 1
+            << garbage + lineBreak + "[Settings]" + lineBreak + "Server=new" + lineBreak;
         const QByteArray around = QByteArrayLiteral("\0\xff\x01 noise\n[Settings]\n\x02\xfe noise\n"
                                                     "Server=kept\n\xfd=\xfc\0");
         QTest::newRow("garbage around the section")
@@ -358,8 +377,8 @@ private slots:
                                << QStringLiteral("far") << 1 << filler + "[Settings]\nServer=new\n";
         QTest::newRow("no section")
             << Kind::File << QByteArray("Server=orphan\nDatabase=db") << defaultServer << 1
-            << QByteArray("Server=orphan\nDatabase=db\n[Settings]\n"
-                          "Server=new\n");
+            << "Server=orphan\nDatabase=db" + lineBreak + "[Settings]" + lineBreak + "Server=new" +
+                   lineBreak;
         // The value is read as the C string it is handed back as, which ends at the NUL.
         QTest::newRow("NUL in the value")
             << Kind::File << QByteArrayLiteral("[Settings]\nServer=a\0b\n") << QStringLiteral("a")
@@ -407,8 +426,8 @@ private slots:
         default:
             writeFile(file, content);
         }
-        if (kind == Kind::Unreadable)
-            QVERIFY(QFile::setPermissions(file, {}));
+        if (kind == Kind::Unreadable && !makeUnreadable(file))
+            QSKIP("this platform's file permissions do not keep a file from being read");
         if (kind == Kind::Huge)
             QVERIFY(QFile::resize(file, qint64(1) << 40));
         const QByteArray before = snapshot(file);
@@ -438,7 +457,12 @@ private slots:
                       {path, copyKeys[i], QString::number(count)});
         int last[2] = {-1, -1};
         while (!finished(copies[0]) || !finished(copies[1])) {
-            const QByteArray fault = faultIn(contentOf(path), last);
+            // Windows opens no file while it is being replaced: a look at that moment sees
+            // nothing, which loses no key.
+            const QByteArray content = contentOf(path);
+            if (content == "<unreadable>")
+                continue;
+            const QByteArray fault = faultIn(content, last);
             QVERIFY2(fault.isEmpty(), fault.constData());
         }
         for (QProcess& copy : copies) {
@@ -458,7 +482,7 @@ private slots:
         QProcess holder;
         startCopy(holder, QStringLiteral("hold"), {path});
         QVERIFY(holder.waitForReadyRead());
-        QCOMPARE(holder.readAll(), QByteArray("locked\n"));
+        QCOMPARE(holder.readAll().trimmed(), QByteArray("locked"));
         QCOMPARE(write(path, QStringLiteral("Server"), QStringLiteral("new")), 0);
         QCOMPARE(contentOf(path), old);
 

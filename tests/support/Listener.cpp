@@ -4,7 +4,8 @@
 
 #include <utility>
 
-Listener::Listener(Mode mode) : m_socket(LoopbackSocket::bound(true, 0))
+Listener::Listener(Mode mode, quint16 port, quint32 address)
+    : m_socket(LoopbackSocket::bound(true, port, address))
 {
     m_port = LoopbackSocket::localPort(m_socket);
     if (m_socket == LoopbackSocket::none || m_port == 0)

@@ -16,9 +16,12 @@ struct Peer {
     quint16 port = 0;
 };
 
-// A TCP socket listening on 127.0.0.1:port, or a UDP one bound there (port 0: any free one);
+constexpr quint32 loopback = 0x7f000001;      // 127.0.0.1
+constexpr quint32 otherLoopback = 0x7f000002; // 127.0.0.2, as much this machine's as the first
+
+// A TCP socket listening on address:port, or a UDP one bound there (port 0: any free one);
 // none when the port cannot be had.
-Handle bound(bool stream, quint16 port);
+Handle bound(bool stream, quint16 port, quint32 address = loopback);
 quint16 localPort(Handle socket);
 bool readable(Handle socket, int milliseconds);
 Handle accept(Handle socket);

@@ -8,19 +8,19 @@
 
 namespace LoopbackSocket {
 
-Handle bound(bool stream, quint16 port)
+Handle bound(bool stream, quint16 port, quint32 address)
 {
     const int socket = ::socket(AF_INET, stream ? SOCK_STREAM : SOCK_DGRAM, 0);
     const int on = 1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(address);
+    where.sin_port = htons(port);
     // A TCP port the test closed a moment ago may still hold connections in TIME_WAIT; a UDP
     // port must not be shared, which the same option would allow.
     if (socket >= 0 &&
         (!stream || ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) == 0) &&
-        ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::bind(socket, reinterpret_cast<sockaddr*>(&where), sizeof(where)) == 0 &&
         (!stream || ::listen(socket, 16) == 0))
         return socket;
     if (socket >= 0)

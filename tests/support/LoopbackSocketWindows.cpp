@@ -23,19 +23,19 @@ SOCKET native(Handle socket)
 
 } // namespace
 
-Handle bound(bool stream, quint16 port)
+Handle bound(bool stream, quint16 port, quint32 address)
 {
     startWinsock();
     const SOCKET socket =
         ::socket(AF_INET, stream ? SOCK_STREAM : SOCK_DGRAM, stream ? IPPROTO_TCP : IPPROTO_UDP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(address);
+    where.sin_port = htons(port);
     // Windows binds a port whose connections linger in TIME_WAIT without being asked; its
     // SO_REUSEADDR would let another program take a port that is in use.
     if (socket != INVALID_SOCKET &&
-        ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::bind(socket, reinterpret_cast<sockaddr*>(&where), sizeof(where)) == 0 &&
         (!stream || ::listen(socket, 16) == 0))
         return Handle(socket);
     if (socket != INVALID_SOCKET)
