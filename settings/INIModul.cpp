@@ -75,13 +75,13 @@ constexpr qint64 largestFile = 64 * 1024 * 1024;
 // How long a write waits for another copy's write to finish before it gives up.
 constexpr int lockWait = 5000;
 constexpr int lockRetry = 5;
-// How long a write tries to replace a file that another program holds open.
+// How long a write tries to replace, or a read to open, a file another program holds for a moment.
 constexpr int replaceWait = 500;
 
 #ifdef Q_OS_WIN
 // Windows refuses to open a file for the moment another copy replaces it, so an open refused is
-// tried again for a while. The file is shared for deletion too, so that reading it does not stop
-// another copy from replacing it.
+// tried again for a while. The file is opened sharing deletion too, the access another copy's
+// replacing asks for.
 bool openForReading(QFile& file)
 {
     const QString path = QDir::toNativeSeparators(file.fileName());
