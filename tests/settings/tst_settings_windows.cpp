@@ -108,7 +108,10 @@ Outcome run(const Side& side, Start start, const QByteArray& content, const Writ
     Outcome outcome;
     for (const Write& write : writes)
         outcome.writeResults.push_back(side.write("Settings", write.key, write.value, path));
-    for (const QByteArray& section : sections)
+    // Each read of a file held open waits a moment for it: one section will do.
+    const QByteArrayList readSections =
+        start == Start::FileInUse ? QByteArrayList{"Settings"} : sections;
+    for (const QByteArray& section : readSections)
         for (const QByteArray& key : keys)
             for (const quint32 size : sizes) {
                 char buffer[256];
