@@ -180,6 +180,10 @@ quint32 GetPrivateProfileStringA(const char* section, const char* key, const cha
     QByteArray value = stored ? *stored : QByteArray(defaultValue);
     if (const qsizetype nul = value.indexOf('\0'); nul >= 0)
         value.truncate(nul);
+    // As Windows does, a default loses the spaces it ends in.
+    if (!stored)
+        while (value.endsWith(' '))
+            value.chop(1);
 
     const qsizetype count = wholeCharacters(value, qsizetype(size) - 1);
     std::memcpy(buffer, value.constData(), size_t(count));

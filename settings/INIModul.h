@@ -21,7 +21,7 @@ QString GetIniValue(const QString& section, const QString& key, const QString& d
 // The private-profile contract over 8-bit text (UTF-8 on Linux, the ANSI code page on Windows).
 // Places at most size - 1 bytes and a terminator into the buffer, never half a character, and
 // returns how many it placed; a value ends at a NUL byte. A file that cannot be read, or is larger
-// than 64 MiB, gives the default.
+// than 64 MiB, gives the default, which loses the spaces it ends in.
 quint32 GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
                                  char* buffer, quint32 size, const char* path);
 

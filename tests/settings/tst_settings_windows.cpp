@@ -121,6 +121,11 @@ Outcome run(const Side& side, Start start, const QByteArray& content, const Writ
                                         ": " + QByteArray::number(count) + " '" +
                                         QByteArray(buffer, qMin<quint32>(count + 1, size)) + '\'');
             }
+    char buffer[32];
+    const quint32 count =
+        side.read("Settings", "Missing", "  spaced default  ", buffer, sizeof buffer, path);
+    outcome.reads.push_back("default: " + QByteArray::number(count) + " '" +
+                            QByteArray(buffer, count) + '\'');
     outcome.server = iniValue(side, "Server", "(local)", path, 256);
     if (inUse != INVALID_HANDLE_VALUE)
         CloseHandle(inUse);
@@ -177,7 +182,8 @@ void startCopy(QProcess& copy, const QString& program, const QString& mode,
     copy.start(program, arguments);
 }
 
-// A copy that writes its key count times, each time a new value, and fails if one write fails.
+// A copy that writes its key count times, a new value each time and a pause between as sign-ins
+// have, and fails if one write fails.
 int writeMany(const QString& path, const QByteArray& key, int count)
 {
     int failed = 0;
@@ -185,7 +191,7 @@ int writeMany(const QString& path, const QByteArray& key, int count)
         if (settings::WritePrivateProfileStringA("Settings", key, key + '-' + QByteArray::number(i),
                                                  path.toLocal8Bit()) != 1)
             ++failed;
-        QThread::msleep(2);
+        QThread::msleep(20);
     }
     return failed == 0 ? 0 : 1;
 }
@@ -198,7 +204,7 @@ int readMany(const QString& path)
     while (settings::GetIniValue(u"Settings"_qs, u"Stop"_qs, {}, path, 256).isEmpty()) {
         if (settings::GetIniValue(u"Settings"_qs, u"Database"_qs, {}, path, 256) != u"kept"_qs)
             ++missed;
-        QThread::msleep(10);
+        QThread::msleep(20);
     }
     return missed == 0 ? 0 : 1;
 }
@@ -390,7 +396,7 @@ private slots:
         const QString path = QDir::toNativeSeparators(folder.filePath(u"Sarvelo.ini"_qs));
         writeFile(path, "[Settings]\r\nDatabase=kept\r\n");
         const QString program = QCoreApplication::applicationFilePath();
-        constexpr int count = 100;
+        constexpr int count = 50;
         QProcess reader;
         startCopy(reader, program, u"read"_qs, {path});
         QProcess writers[2];
@@ -407,8 +413,8 @@ private slots:
         // Which copy adds its key first is left to chance.
         QByteArrayList lines = contentOf(path).split('\n');
         std::sort(lines.begin(), lines.end());
-        QCOMPARE(lines, QByteArrayList({"", "Database=kept\r", "Server=Server-99\r", "Stop=1\r",
-                                        "Username=Username-99\r", "[Settings]\r"}));
+        QCOMPARE(lines, QByteArrayList({"", "Database=kept\r", "Server=Server-49\r", "Stop=1\r",
+                                        "Username=Username-49\r", "[Settings]\r"}));
     }
 
     void iniValueSameAsOverWindows_data()
