@@ -65,10 +65,18 @@ constexpr char nativeLineBreak[] = "\r\n";
 constexpr char nativeLineBreak[] = "\n";
 #endif
 
+// Lines added to a file end as its lines do; those of a file with no line break yet, as the
+// platform's.
+QByteArray lineBreakOf(const QByteArray& content)
+{
+    if (content.contains("\r\n"))
+        return "\r\n";
+    return content.contains('\n') ? "\n" : nativeLineBreak;
+}
+
 } // namespace
 
-ProfileFile::ProfileFile(const QByteArray& content)
-    : m_lineBreak(content.contains("\r\n") ? QByteArray("\r\n") : QByteArray(nativeLineBreak))
+ProfileFile::ProfileFile(const QByteArray& content) : m_lineBreak(lineBreakOf(content))
 {
     for (qsizetype start = 0; start < content.size();) {
         const qsizetype newline = content.indexOf('\n', start);

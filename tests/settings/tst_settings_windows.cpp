@@ -321,6 +321,15 @@ private slots:
             << QByteArray("[Settings]\nServer=old\nDatabase=db\n") << Writes{{"Server", "new"}}
             << QByteArray("[Settings]\r\nServer=new\r\nDatabase=db\r\n")
             << QByteArray("[Settings]\nServer=new\nDatabase=db\n") << u"new"_qs << u"new"_qs;
+        QTest::newRow("LF file, a key and a section added")
+            << QByteArray("[Settings]\nServer=old\n[Other]\nx=1") << Writes{{"Username", "me"}}
+            << QByteArray("[Settings]\r\nServer=old\r\nUsername=me\r\n[Other]\r\nx=1\r\n")
+            << QByteArray("[Settings]\nServer=old\nUsername=me\n[Other]\nx=1") << u"old"_qs
+            << u"old"_qs;
+        QTest::newRow("LF file without the section")
+            << QByteArray("[Other]\nx=1") << Writes{{"Server", "new"}}
+            << QByteArray("[Other]\r\nx=1\r\n[Settings]\r\nServer=new\r\n")
+            << QByteArray("[Other]\nx=1\n[Settings]\nServer=new\n") << u"new"_qs << u"new"_qs;
         QTest::newRow("blank lines and other lines kept")
             << QByteArray("; a comment\r\n\r\n[Other]\r\n  x = 1 \r\n\r\n[Settings]\r\n"
                           "Server=old\r\n")
