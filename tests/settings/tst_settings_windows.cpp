@@ -432,6 +432,9 @@ private slots:
         QTest::newRow("plain") << QByteArray("[Settings]\r\nServer=host\r\nDatabase=\r\n");
         QTest::newRow("300 characters")
             << QByteArray("[Settings]\r\nServer=" + QByteArray(300, 'y') + "\r\n");
+        QTest::newRow("a file in UTF-8, as the Linux build writes it")
+            << QByteArray("[Settings]\r\nServer=Gr\xc3\xbc\xc3\x9f"
+                          "e \xe6\xbc\xa2\r\n");
         QTest::newRow("ANSI letters at the cut") << QByteArray(
             "[Settings]\r\nServer=" + QByteArray(250, 'x') + ansi(QString(10, u'€')) + "\r\n");
     }
