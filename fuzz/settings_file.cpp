@@ -97,9 +97,10 @@ bool onlyTheKeysLineChanged(const QByteArray& before, const QByteArray& after,
     if (removed.isEmpty() && added.isEmpty())
         return true;
     if (removed.size() == 1 && added.size() == 1) {
+        // The key keeps the name it was stored under.
         const qsizetype equals = removed[0].indexOf('=');
-        return equals >= 0 && sameName(removed[0].left(equals).trimmed(), key) &&
-               isKeyLine(added[0], key, value);
+        const QByteArray storedKey = removed[0].left(equals).trimmed();
+        return equals >= 0 && sameName(storedKey, key) && isKeyLine(added[0], storedKey, value);
     }
     if (removed.isEmpty() && added.size() == 1)
         return isKeyLine(added[0], key, value);

@@ -3,6 +3,7 @@
 #include "settings/ProfileFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,16 @@
 #include <QSaveFile>
 #include <QThread>
 #include <cstring>
+
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
 
 namespace settings {
 
@@ -20,12 +31,21 @@ QString pathFromLocal8Bit(const char* path)
     return QString::fromLocal8Bit(path);
 }
 
-// The count of leading bytes that ends on a whole character, so that a value cut short by
-// the buffer never ends in half a UTF-8 sequence.
+// The count of leading bytes, at most limit, that ends on a whole character of the system's 8-bit
+// text (UTF-8 on Linux, the ANSI code page on Windows), so that a value cut short by the buffer
+// never ends in half a character.
 qsizetype wholeCharacters(const QByteArray& text, qsizetype limit)
 {
     if (text.size() <= limit)
         return text.size();
+#ifdef Q_OS_WIN
+    if (GetACP() != CP_UTF8) {
+        qsizetype end = 0;
+        for (qsizetype next = 0; next <= limit; next += IsDBCSLeadByte(BYTE(text[next])) ? 2 : 1)
+            end = next;
+        return end;
+    }
+#endif
     qsizetype end = limit;
     while (end > 0 && (uchar(text[end]) & 0xC0) == 0x80)
         --end;
@@ -55,17 +75,68 @@ constexpr qint64 largestFile = 64 * 1024 * 1024;
 // How long a write waits for another copy's write to finish before it gives up.
 constexpr int lockWait = 5000;
 constexpr int lockRetry = 5;
+// How long a write tries to replace, or a read to open, a file another program holds for a moment.
+constexpr int replaceWait = 500;
+
+#ifdef Q_OS_WIN
+// Windows refuses to open a file for the moment another copy replaces it, so an open refused is
+// tried again for a while. The file is opened sharing deletion too, the access another copy's
+// replacing asks for.
+bool openForReading(QFile& file)
+{
+    const QString path = QDir::toNativeSeparators(file.fileName());
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const HANDLE handle =
+            CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            const int descriptor = _open_osfhandle(intptr_t(handle), _O_RDONLY | _O_BINARY);
+            if (descriptor < 0) {
+                CloseHandle(handle);
+                return false;
+            }
+            return file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        }
+        const DWORD error = GetLastError();
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) ||
+            waited.hasExpired(replaceWait))
+            return false;
+        QThread::msleep(lockRetry);
+    }
+}
+#else
+bool openForReading(QFile& file)
+{
+    return file.open(QIODevice::ReadOnly);
+}
+#endif
 
 std::optional<QByteArray> readFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > largestFile)
+    if (!openForReading(file) || file.size() > largestFile)
         return std::nullopt;
     QByteArray content = file.readAll();
     // What a failed read returned is not the file, and a write must not replace the file with it.
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return content;
+}
+
+enum class Saved { Yes, No, NotReplaced };
+
+// Writes the content to a sibling file and renames it over the file at the path.
+Saved save(const QString& path, const QByteArray& content)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size())
+        return Saved::No;
+    if (out.commit())
+        return Saved::Yes;
+    return out.error() == QFileDevice::RenameError ? Saved::NotReplaced : Saved::No;
 }
 
 } // namespace
@@ -109,6 +180,10 @@ quint32 GetPrivateProfileStringA(const char* section, const char* key, const cha
     QByteArray value = stored ? *stored : QByteArray(defaultValue);
     if (const qsizetype nul = value.indexOf('\0'); nul >= 0)
         value.truncate(nul);
+    // As Windows does, a default loses the spaces it ends in.
+    if (!stored)
+        while (value.endsWith(' '))
+            value.chop(1);
 
     const qsizetype count = wholeCharacters(value, qsizetype(size) - 1);
     std::memcpy(buffer, value.constData(), size_t(count));
@@ -144,19 +219,15 @@ qint32 WritePrivateProfileStringA(const char* section, const char* key, const ch
     if (!file.setValue(section, key, value))
         return 0;
 
-    // Windows replaces no file that another program holds open, as a copy reading its settings
-    // does for a moment: the replacing is tried again for as long as a write waits for the lock.
-    const QByteArray updated = file.content();
+    // Windows will not replace a file that another program has open, if only to read it: another
+    // copy loading its settings, or a virus scanner looking at the last write. Such a hold lasts
+    // moments, so a write whose replacing failed is tried again for a while.
     QElapsedTimer replacing;
     replacing.start();
     for (;;) {
-        QSaveFile out(info.filePath());
-        if (!out.open(QIODevice::WriteOnly) || out.write(updated) != updated.size())
-            return 0;
-        if (out.commit())
-            return 1;
-        if (replacing.hasExpired(lockWait))
-            return 0;
+        const Saved saved = save(info.filePath(), file.content());
+        if (saved != Saved::NotReplaced || replacing.hasExpired(replaceWait))
+            return saved == Saved::Yes ? 1 : 0;
         QThread::msleep(lockRetry);
     }
 }

@@ -14,9 +14,14 @@ QString settingsFilePath();
 QString GetIniValue(const QString& section, const QString& key, const QString& defaultValue,
                     const QString& path, qint16 size);
 
-// The private-profile contract over 8-bit text, the same on every platform. Places at most
-// size - 1 bytes and a terminator into the buffer and returns how many it placed; a value ends at
-// a NUL byte. A file that cannot be read, or is larger than 64 MiB, gives the default.
+// Our own reader and writer stand in for Windows' two private-profile functions on every
+// platform, Windows too: Windows' rewrite the file in place, so a failed write can leave it cut
+// short, and nothing keeps two copies' read-modify-writes apart.
+
+// The private-profile contract over 8-bit text (UTF-8 on Linux, the ANSI code page on Windows).
+// Places at most size - 1 bytes and a terminator into the buffer, never half a character, and
+// returns how many it placed; a value ends at a NUL byte. A file that cannot be read, or is larger
+// than 64 MiB, gives the default, which loses the spaces it ends in.
 quint32 GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue,
                                  char* buffer, quint32 size, const char* path);
 

@@ -6,13 +6,14 @@ namespace settings {
 
 namespace {
 
-// Text that is not UTF-8 would decode to replacement characters that match any other such text,
-// so it matches byte for byte, letters A to Z without regard to case.
+// Names match as the system's 8-bit text (UTF-8 on Linux, the ANSI code page on Windows), without
+// regard to case. Bytes that do not decode would turn into replacement characters that match any
+// other such bytes, so they match byte for byte, letters A to Z without regard to case.
 bool sameName(const QByteArray& a, const QByteArray& b)
 {
-    const QString textA = QString::fromUtf8(a);
-    const QString textB = QString::fromUtf8(b);
-    if (textA.toUtf8() != a || textB.toUtf8() != b)
+    const QString textA = QString::fromLocal8Bit(a);
+    const QString textB = QString::fromLocal8Bit(b);
+    if (textA.toLocal8Bit() != a || textB.toLocal8Bit() != b)
         return a.compare(b, Qt::CaseInsensitive) == 0;
     return textA.compare(textB, Qt::CaseInsensitive) == 0;
 }
@@ -64,10 +65,18 @@ constexpr char nativeLineBreak[] = "\r\n";
 constexpr char nativeLineBreak[] = "\n";
 #endif
 
+// Lines added to a file end as its lines do; those of a file with no line break yet, as the
+// platform's.
+QByteArray lineBreakOf(const QByteArray& content)
+{
+    if (content.contains("\r\n"))
+        return "\r\n";
+    return content.contains('\n') ? "\n" : nativeLineBreak;
+}
+
 } // namespace
 
-ProfileFile::ProfileFile(const QByteArray& content)
-    : m_lineBreak(content.contains("\r\n") ? QByteArray("\r\n") : QByteArray(nativeLineBreak))
+ProfileFile::ProfileFile(const QByteArray& content) : m_lineBreak(lineBreakOf(content))
 {
     for (qsizetype start = 0; start < content.size();) {
         const qsizetype newline = content.indexOf('\n', start);
@@ -125,12 +134,14 @@ bool ProfileFile::setValue(const QByteArray& section, const QByteArray& key,
         key.trimmed() != key || key.isEmpty() || key.startsWith('['))
         return false;
 
-    Line line{key + '=' + quotedIfNeeded(value), m_lineBreak};
     const Position position = find(section, key);
     if (position.keyLine >= 0) {
-        m_lines[size_t(position.keyLine)].text = std::move(line.text);
+        // The key keeps the name it is stored under, in whatever case that is.
+        Line& stored = m_lines[size_t(position.keyLine)];
+        stored.text = keyAndValue(stored.text)->first + '=' + quotedIfNeeded(value);
         return true;
     }
+    Line line{key + '=' + quotedIfNeeded(value), m_lineBreak};
     const auto insertAt =
         position.sectionLine >= 0 ? m_lines.begin() + position.endLine : m_lines.end();
     // The line before the insertion may be the file's last one, which has no line break yet.

@@ -286,7 +286,7 @@ private slots:
                                             "[Last]\r\nx=1")
                               << QByteArray(
                                      "; kept comment\r\n[Other]\r\nServer=other\r\n\r\n"
-                                     "[SETTINGS]\r\nServer=new\r\nDatabase=db\r\nUsername=me\r\n"
+                                     "[SETTINGS]\r\nserver=new\r\nDatabase=db\r\nUsername=me\r\n"
                                      "\r\n[Last]\r\nx=1");
         QTest::newRow("last line ends in a lone CR")
             << QByteArray("[Settings]\nServer=old\n[Last]\nx=1\r")
