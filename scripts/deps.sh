@@ -8,7 +8,7 @@ test_packages=(postgresql odbc-postgresql tdsodbc binutils-mingw-w64-i686 imagem
                librsvg2-bin python3 xvfb xauth openbox clang-format
                clang-14 libclang-rt-14-dev libfuzzer-14-dev
                libicu72 libxml2 libssl3 libgssapi-krb5-2 libreadline8 libossp-uuid16 xz-utils
-               freetds-bin)
+               freetds-bin xdotool zip unzip)
 
 case "${1:-build}" in
 build) wanted=("${build_packages[@]}") ;;
