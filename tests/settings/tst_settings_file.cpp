@@ -1,5 +1,7 @@
 #include "settings/INIModul.h"
 
+#include "OddFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -9,11 +11,7 @@
 #include <QTest>
 #include <QThread>
 #include <cstdio>
-#include <linux/capability.h>
 #include <optional>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 using namespace settings;
 
@@ -70,54 +68,6 @@ QStringList entriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
                                   QDir::System);
 }
-
-// A folder nobody can create files in: no write permission, and for root, which ignores
-// permissions, the file system's immutable flag as well.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const QString& path) : m_path(path)
-    {
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
-        if (geteuid() == 0)
-            m_immutable = QProcess::execute(QStringLiteral("chattr"), {"+i", path}) == 0;
-    }
-    ~ReadOnlyFolder()
-    {
-        if (m_immutable)
-            QProcess::execute(QStringLiteral("chattr"), {"-i", m_path});
-        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    bool holds() const { return geteuid() != 0 || m_immutable; }
-
-private:
-    QString m_path;
-    bool m_immutable = false;
-};
-
-// Root reads a file whatever its mode. Without the capabilities that let it, for this thread and
-// for a while, a file nobody may read is unreadable for root too.
-class WithoutPermissionOverride {
-public:
-    WithoutPermissionOverride()
-    {
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_holds = syscall(SYS_capset, &m_header, reduced) == 0;
-    }
-    ~WithoutPermissionOverride()
-    {
-        if (m_holds)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-    bool holds() const { return m_holds; }
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_holds = false;
-};
 
 enum class Kind { File, Folder, Fifo, Unreadable, ReadFails, InReadOnlyFolder, Huge };
 
@@ -447,11 +397,12 @@ private slots:
             QVERIFY(QDir(own.path()).mkdir(QStringLiteral("Sarvelo.ini")));
             break;
         case Kind::Fifo:
-            QCOMPARE(mkfifo(QFile::encodeName(file), 0600), 0);
+            if (!makeFifo(file))
+                QSKIP("this platform's file system has no FIFOs");
             break;
         case Kind::ReadFails:
-            // A regular file that opens and then fails every read.
-            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), file));
+            if (!makeFileWhoseReadsFail(file))
+                QSKIP("this platform's file system has no file that opens and fails every read");
             break;
         default:
             writeFile(file, content);

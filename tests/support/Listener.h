@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <cstdint>
 
 // A loopback TCP port of the test's own. Listening, it takes connections and never answers;
 // closed, nothing listens on its port.
@@ -15,6 +16,6 @@ public:
     quint16 port() const { return m_port; }
 
 private:
-    int m_socket = -1;
+    std::intptr_t m_socket = -1;
     quint16 m_port = 0;
 };
