@@ -31,12 +31,11 @@ eval "$(scripts/test-db.sh start "$server_dir/pg")"
 # unixODBC and psqlODBC, whose configuration must be in the Unix environment before Wine starts.
 windows_build=${WINDOWS_BUILD_DIR:-build-windows}
 if [ -f "$windows_build/bench/sarvelo_bench.exe" ]; then
-    kit=$(sed -n 's/^Qt6_DIR:[A-Z]*=//p' "$windows_build/CMakeCache.txt")/../../..
     echo
     echo "Windows: the million-row run under Wine, beside the same run on Linux"
     linux=$("$build_dir/bench/sarvelo_bench" --million)
     windows=$(ODBCSYSINI=$PWD/$windows_build/bench/odbc ODBCINI=$PWD/$windows_build/bench/odbc/odbc.ini \
-        WINEPREFIX=$PWD/$windows_build/wineprefix "$kit/wine-run.sh" \
+        scripts/wine-test.sh "$PWD/$windows_build/wineprefix" \
         "$windows_build/bench/sarvelo_bench.exe" --million | tr -d '\r')
     figure() { sed -n "s/^  $1 *\([0-9.]*\).*/\1/p"; }
     printf '%-22s %10s %10s\n' "" Linux "Wine" "floor (s)" "$(figure floor <<<"$linux")" \

@@ -11,7 +11,7 @@ out_dir=$(realpath "${2:-$build_dir}")
 cache=$build_dir/CMakeCache.txt
 [ -f "$build_dir/sarvelo.exe" ] && [ -f "$cache" ] ||
     { echo "No Windows build in $build_dir: run scripts/build-windows.sh first" >&2; exit 1; }
-command -v zip >/dev/null || { echo "zip is missing: apt-get install zip" >&2; exit 1; }
+scripts/deps.sh windows
 
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$cache"; }
 version=$(sed -n 's/^project(Sarvelo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

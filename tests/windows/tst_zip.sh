@@ -124,14 +124,16 @@ xdotool search --onlyvisible --name '^Sarvelo$' >/dev/null 2>&1 && fail "Exit le
 
 # Every DLL that is not Wine's own came from the unpacked folder.
 app_windows=$(cd "$app" && "$desktop_wine" winepath -w . 2>/dev/null | tr -d '\r')
-strays=$(grep -o 'Loaded L"[^"]*" at [0-9a-f]*: native' "$work/wine.log" |
-    grep -v -F -i "L\"${app_windows//\\/\\\\}\\\\" || true)
+grep -a -o 'Loaded L"[^"]*" at [0-9A-Fa-f]*: native' "$work/wine.log" >"$work/native.txt" || true
+for dll in Qt6Core.dll libstdc++-6.dll qwindows.dll qwindowsvistastyle.dll; do
+    grep -q -F "\\$dll\"" "$work/native.txt" || fail "$dll was not loaded"
+done
+strays=$(grep -v -F -i "L\"${app_windows//\\/\\\\}\\\\" "$work/native.txt" || true)
 [ -z "$strays" ] || fail "DLLs from outside the zip's folder: $strays"
-grep -q 'qwindows.dll" at [0-9a-f]*: native' "$work/wine.log" || fail "the windows platform plugin was not loaded"
 
-base=$(grep -o 'Loaded L"[^"]*sarvelo.exe" at [0-9a-f]*' "$work/wine.log" | sed 's/.* at //')
+base=$(grep -a -o 'Loaded L"[^"]*sarvelo.exe" at [0-9A-Fa-f]*' "$work/wine.log" | sed 's/.* at //')
 size=$(x86_64-w64-mingw32-objdump -p "$app/sarvelo.exe" | sed -n 's/^SizeOfImage[[:space:]]*//p')
-caller=$(grep -o 'Call comctl32.InitCommonControls() ret=[0-9a-f]*' "$work/wine.log" | head -n 1 |
+caller=$(grep -a -o 'Call comctl32.InitCommonControls() ret=[0-9A-Fa-f]*' "$work/wine.log" | head -n 1 |
     sed 's/.*ret=//')
 [ -n "$caller" ] || fail "InitCommonControls was not called"
 [ -n "$base" ] && (( 16#$caller >= 16#$base && 16#$caller < 16#$base + 16#$size )) ||
