@@ -8,11 +8,13 @@ test_packages=(postgresql odbc-postgresql tdsodbc binutils-mingw-w64-i686 imagem
                librsvg2-bin python3 xvfb xauth openbox clang-format
                clang-14 libclang-rt-14-dev libfuzzer-14-dev
                libicu72 libxml2 libssl3 libgssapi-krb5-2 libreadline8 libossp-uuid16 xz-utils
-               freetds-bin xdotool unzip)
+               freetds-bin)
 # The Windows build (scripts/build-windows.sh) and its tests under Wine; Wine's odbc32 hands
-# every call to the host's unixODBC (libodbc2) and its drivers.
+# every call to the host's unixODBC (libodbc2) and its drivers. The zip is made with zip, and its
+# test types into the unpacked program on an X server of its own.
 windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-                  ninja-build wine64 wine fonts-wine libodbc2 unixodbc odbc-postgresql tdsodbc zip)
+                  ninja-build wine64 wine fonts-wine libodbc2 unixodbc odbc-postgresql tdsodbc
+                  zip unzip xvfb openbox xdotool imagemagick)
 
 case "${1:-build}" in
 build) wanted=("${build_packages[@]}") ;;
