@@ -32,16 +32,19 @@ eval "$(scripts/test-db.sh start "$server_dir/pg")"
 windows_build=${WINDOWS_BUILD_DIR:-build-windows}
 if [ -f "$windows_build/bench/sarvelo_bench.exe" ]; then
     echo
+    cmake --build "$windows_build" --target sarvelo_bench --parallel "$(nproc)" >/dev/null
     echo "Windows: the million-row run under Wine, beside the same run on Linux"
     linux=$("$build_dir/bench/sarvelo_bench" --million)
     windows=$(ODBCSYSINI=$PWD/$windows_build/bench/odbc ODBCINI=$PWD/$windows_build/bench/odbc/odbc.ini \
         scripts/wine-test.sh "$PWD/$windows_build/wineprefix" \
         "$windows_build/bench/sarvelo_bench.exe" --million | tr -d '\r')
-    figure() { sed -n "s/^  $1 *\([0-9.]*\).*/\1/p"; }
+    figure() { sed -n "s|^  $1  *\([0-9.][0-9.]*\) .*|\1|p"; }
     printf '%-22s %10s %10s\n' "" Linux "Wine" "floor (s)" "$(figure floor <<<"$linux")" \
         "$(figure floor <<<"$windows")" "run (s)" "$(figure run <<<"$linux")" \
         "$(figure run <<<"$windows")" "run/floor" "$(figure run/floor <<<"$linux")" \
-        "$(figure run/floor <<<"$windows")" "memory per cell (B)" \
+        "$(figure run/floor <<<"$windows")" "run/floor - yield" \
+        "$(figure 'run/floor - yield' <<<"$linux")" "$(figure 'run/floor - yield' <<<"$windows")" \
+        "memory per cell (B)" \
         "$(figure 'memory per cell' <<<"$linux")" "$(figure 'memory per cell' <<<"$windows")"
     echo
     echo "Under Wine, in full:"
