@@ -1,11 +1,10 @@
 #include "Memory.h"
 
+#include "ProcessMemory.h"
+#include "ui/query/FreedMemory.h"
 #include "ui/query/SystemPages.h"
 
-#include <QFile>
 #include <QThread>
-#include <malloc.h>
-#include <unistd.h>
 
 namespace {
 
@@ -22,7 +21,7 @@ void waitForBackgroundReleases()
 void releaseFreedMemory()
 {
     waitForBackgroundReleases();
-    malloc_trim(0);
+    handBackFreedMemory();
 }
 
 qint64 residentBytes()
@@ -34,9 +33,5 @@ qint64 residentBytes()
 qint64 residentBytesAsIs()
 {
     waitForBackgroundReleases();
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        qFatal("/proc/self/statm cannot be read");
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+    return processResidentBytes();
 }

@@ -159,7 +159,7 @@ void print(qint64 rows, const Figures& figures)
     std::fflush(stdout);
 }
 
-void benchOverPostgres(QueryRun& queryRun)
+void benchOverPostgres(QueryRun& queryRun, bool millionOnly)
 {
     const QString connection =
         connectionString(QStringLiteral("127.0.0.1"), setting("SARVELO_TEST_PGUSER"),
@@ -173,6 +173,10 @@ void benchOverPostgres(QueryRun& queryRun)
                 "columns\n(integer, varchar(20), timestamp, numeric(12,2), integer with 10 %% "
                 "NULL), on %d cores\n",
                 QThread::idealThreadCount());
+    if (millionOnly) {
+        print(1'000'000, measure(setup, queryRun, connection, 1'000'000));
+        return;
+    }
     Figures million;
     for (const qint64 rows : {10'000, 100'000, 1'000'000}) {
         const Figures figures = measure(setup, queryRun, connection, rows);
@@ -187,10 +191,13 @@ void benchOverPostgres(QueryRun& queryRun)
 } // namespace
 
 // With --tds it reads from the TDS server through FreeTDS instead, in a process of its own, as
-// unixODBC reads its driver registrations once per process.
+// unixODBC reads its driver registrations once per process. With --million it runs the
+// million-row result alone, as under Wine, where the whole benchmark would take too long.
+// Under Wine the ODBC configuration set here does not reach unixODBC: the caller sets it.
 int main(int argc, char** argv)
 {
     const bool overTds = argc > 1 && qstrcmp(argv[1], "--tds") == 0;
+    const bool millionOnly = argc > 1 && qstrcmp(argv[1], "--million") == 0;
     const QByteArray odbcDir = overTds ? SARVELO_BENCH_TDS_ODBC_DIR : SARVELO_BENCH_ODBC_DIR;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("ODBCSYSINI", odbcDir);
@@ -203,7 +210,7 @@ int main(int argc, char** argv)
         if (overTds)
             benchOverTds(queryRun);
         else
-            benchOverPostgres(queryRun);
+            benchOverPostgres(queryRun, millionOnly);
     } catch (const db::Error& error) {
         std::fprintf(stderr, "%s\n", error.what());
         endProcessNow(EXIT_FAILURE);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a throw-away PostgreSQL server and runs the
-# benchmark against it; then, where the TDS server ../shared/tds-server (or
-# $SARVELO_TDS_FIXTURE) is at hand, starts it and runs the TDS section. The servers are stopped
-# however the benchmark ends.
+# benchmark against it; then the million-row run of the Windows build under Wine beside Linux's,
+# when build-windows/ (or $WINDOWS_BUILD_DIR) holds one; then, where the TDS server
+# ../shared/tds-server (or $SARVELO_TDS_FIXTURE) is at hand, starts it and runs the TDS section.
+# The servers are stopped however the benchmark ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,6 +26,33 @@ trap cleanup EXIT
 eval "$(scripts/test-db.sh start "$server_dir/pg")"
 
 "$build_dir/bench/sarvelo_bench"
+
+# The Windows build, when there is one, under Wine: its odbc32 hands every call to the same
+# unixODBC and psqlODBC, whose configuration must be in the Unix environment before Wine starts.
+windows_build=${WINDOWS_BUILD_DIR:-build-windows}
+if [ -f "$windows_build/bench/sarvelo_bench.exe" ]; then
+    echo
+    cmake --build "$windows_build" --target sarvelo_bench --parallel "$(nproc)" >/dev/null
+    echo "Windows: the million-row run under Wine, beside the same run on Linux"
+    linux=$("$build_dir/bench/sarvelo_bench" --million)
+    windows=$(ODBCSYSINI=$PWD/$windows_build/bench/odbc ODBCINI=$PWD/$windows_build/bench/odbc/odbc.ini \
+        scripts/wine-test.sh "$PWD/$windows_build/wineprefix" \
+        "$windows_build/bench/sarvelo_bench.exe" --million | tr -d '\r')
+    figure() { sed -n "s|^  $1  *\([0-9.][0-9.]*\) .*|\1|p"; }
+    printf '%-22s %10s %10s\n' "" Linux "Wine" "floor (s)" "$(figure floor <<<"$linux")" \
+        "$(figure floor <<<"$windows")" "run (s)" "$(figure run <<<"$linux")" \
+        "$(figure run <<<"$windows")" "run/floor" "$(figure run/floor <<<"$linux")" \
+        "$(figure run/floor <<<"$windows")" "run/floor - yield" \
+        "$(figure 'run/floor - yield' <<<"$linux")" "$(figure 'run/floor - yield' <<<"$windows")" \
+        "memory per cell (B)" \
+        "$(figure 'memory per cell' <<<"$linux")" "$(figure 'memory per cell' <<<"$windows")"
+    echo
+    echo "Under Wine, in full:"
+    sed -n '/^1,000,000 rows/,$p' <<<"$windows"
+else
+    echo
+    echo "No Windows section: no Windows build in $windows_build (scripts/build-windows.sh)"
+fi
 
 if [ ! -x "$fixture/start" ]; then
     echo
