@@ -78,6 +78,10 @@ void CentredOverOwner::place()
                          m_ownerFrame.y() + (m_ownerFrame.height() - frame.height()) / 2);
     const QPoint position = onScreen(topLeft, frame, m_owner.screen());
     m_asked.push_back(position);
+    // A position of the program's own, so that Qt does not centre the dialog again by its own
+    // guess of the frames; and one of the frame's corner, which X11 otherwise takes for the
+    // client area's.
+    m_dialog.move(position);
     m_dialog.windowHandle()->setFramePosition(position);
 }
 
