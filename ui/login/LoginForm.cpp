@@ -109,7 +109,7 @@ void LoginForm::showModal(QWidget& owner)
     if (parentWidget() != &owner)
         setParent(&owner, windowFlags());
     Form_Load();
-    const CentredOverOwner centred(*this, owner);
+    CentredOverOwner centred(*this, owner);
     exec();
 }
 
