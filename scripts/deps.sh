@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Sarvelo needs; usage: deps.sh build|demo|test
+# Installs the Debian packages Sarvelo needs; usage: deps.sh build|demo|test|windows
 set -euo pipefail
 
 build_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev unixodbc unixodbc-dev fonts-dejavu-core)
@@ -9,12 +9,17 @@ test_packages=(postgresql odbc-postgresql tdsodbc binutils-mingw-w64-i686 imagem
                clang-14 libclang-rt-14-dev libfuzzer-14-dev
                libicu72 libxml2 libssl3 libgssapi-krb5-2 libreadline8 libossp-uuid16 xz-utils
                freetds-bin)
+# The Windows build (scripts/build-windows.sh) and its tests under Wine; Wine's odbc32 hands
+# every call to the host's unixODBC (libodbc2) and its drivers.
+windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+                  ninja-build wine64 wine fonts-wine libodbc2 unixodbc odbc-postgresql tdsodbc)
 
 case "${1:-build}" in
 build) wanted=("${build_packages[@]}") ;;
 demo) wanted=("${build_packages[@]}" "${demo_packages[@]}") ;;
-test) wanted=("${build_packages[@]}" "${demo_packages[@]}" "${test_packages[@]}") ;;
-*) echo "usage: $0 build|demo|test" >&2; exit 2 ;;
+test) wanted=("${build_packages[@]}" "${demo_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+windows) wanted=("${build_packages[@]}" "${windows_packages[@]}") ;;
+*) echo "usage: $0 build|demo|test|windows" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A throw-away PostgreSQL server for the tests: loopback only, a free port, password logins.
+# A throw-away PostgreSQL server for the tests: loopback only, a free port (or the one
+# SARVELO_TEST_DB_PORT names), password logins.
 #   eval "$(scripts/test-db.sh start DIR)"   prints the settings the tests read
 #   scripts/test-db.sh stop DIR
 set -euo pipefail
@@ -22,7 +23,7 @@ start)
     "${as_server[@]}" "$bin/initdb" -D "$dir/data" -U postgres --auth=scram-sha-256 \
         --pwfile="$dir/superuser-password" --encoding=UTF8 --locale=C.UTF-8 >"$dir/initdb.log"
     for attempt in 1 2 3 4 5 6 7 8 9 10; do
-        port=$((20000 + RANDOM % 40000))
+        port=${SARVELO_TEST_DB_PORT:-$((20000 + RANDOM % 40000))}
         if "${as_server[@]}" "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
             -o "-c listen_addresses=127.0.0.1 -c port=$port -c unix_socket_directories=''" \
             start >/dev/null; then

@@ -2,8 +2,9 @@
 # Installs what is missing, builds, starts a throw-away PostgreSQL server and the TDS test
 # server, and runs every test, then runs them all again in a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and those that read ahead on a worker thread in a build with
-# ThreadSanitizer. The SQL Server tests run against your own server instead when
-# SARVELO_SQLSERVER names one (see the README).
+# ThreadSanitizer, and last the Windows build's under Wine, through Wine's odbc32 to the same
+# servers. The SQL Server tests run against your own server instead when SARVELO_SQLSERVER names
+# one (see the README).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +17,9 @@ BUILD_DIR=${THREAD_SANITIZE_BUILD_DIR:-build-tsan} BUILD_TYPE=Debug scripts/buil
 server_dir=$(mktemp -d)
 chmod 755 "$server_dir"
 tds_fixture=${SARVELO_TDS_FIXTURE:-$PWD/../shared/tds-server}
+windows_build_dir=$(realpath -m "${WINDOWS_BUILD_DIR:-build-windows}")
 stop_servers() {
+    WINEPREFIX=$windows_build_dir/wineprefix /usr/lib/wine/wineserver -k 2>/dev/null
     [ -d "$server_dir/tds" ] && "$tds_fixture/stop" "$server_dir/tds" >/dev/null 2>&1
     scripts/test-db.sh stop "$server_dir/pg"
     rm -rf "$server_dir"
@@ -51,3 +54,8 @@ TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" \
     --parallel "$(nproc)" \
     -R '^(db_connection|ui_cell_store|ui_main_form|ui_query_run|app_exit|faults_bad_input.*|sqlserver_.*)$'
 scripts/fuzz.sh
+BUILD_DIR=$windows_build_dir scripts/build-windows.sh
+# One Wine prefix for the run, its wineserver kept up between the programs.
+mkdir -p "$windows_build_dir/wineprefix"
+WINEPREFIX=$windows_build_dir/wineprefix /usr/lib/wine/wineserver -p
+ctest --test-dir "$windows_build_dir" --output-on-failure --parallel "$(nproc)" "$@"

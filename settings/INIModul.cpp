@@ -144,13 +144,21 @@ qint32 WritePrivateProfileStringA(const char* section, const char* key, const ch
     if (!file.setValue(section, key, value))
         return 0;
 
-    QSaveFile out(info.filePath());
-    if (!out.open(QIODevice::WriteOnly))
-        return 0;
+    // Windows replaces no file that another program holds open, as a copy reading its settings
+    // does for a moment: the replacing is tried again for as long as a write waits for the lock.
     const QByteArray updated = file.content();
-    if (out.write(updated) != updated.size())
-        return 0;
-    return out.commit() ? 1 : 0;
+    QElapsedTimer replacing;
+    replacing.start();
+    for (;;) {
+        QSaveFile out(info.filePath());
+        if (!out.open(QIODevice::WriteOnly) || out.write(updated) != updated.size())
+            return 0;
+        if (out.commit())
+            return 1;
+        if (replacing.hasExpired(lockWait))
+            return 0;
+        QThread::msleep(lockRetry);
+    }
 }
 
 } // namespace settings

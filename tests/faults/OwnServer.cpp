@@ -19,10 +19,13 @@ QByteArray bash(const QString& script, const QStringList& arguments, const QByte
 
 } // namespace
 
+// Under Wine the driver sees only the PGPORT its process started with: the test runner picks
+// the server's port beforehand and names it in SARVELO_OWN_PGPORT (see scripts/wine-test.sh).
 OwnServer::OwnServer() : m_dir(QDir::tempPath() + QStringLiteral("/sarvelo-faults-XXXXXX"))
 {
     const QList<QByteArray> settings =
-        bash(QStringLiteral(R"sh(eval "$("$1" start "$2")" && printf '%s\0' "$PGPORT" )sh"
+        bash(QStringLiteral(R"sh(export SARVELO_TEST_DB_PORT=${SARVELO_OWN_PGPORT:-} )sh"
+                            R"sh(&& eval "$("$1" start "$2")" && printf '%s\0' "$PGPORT" )sh"
                             R"sh("$SARVELO_TEST_PGUSER" "$SARVELO_TEST_PGPASSWORD" )sh"
                             R"sh("$SARVELO_TEST_PGDATABASE")sh"),
              {QStringLiteral(SARVELO_TEST_DB_SCRIPT), m_dir.path()})

@@ -114,9 +114,11 @@ private slots:
         // folders is new.
         const QFileInfo executable(QCoreApplication::applicationFilePath());
         QStringList beside;
-        for (const QFileInfo& file : executable.dir().entryInfoList(
-                 {executable.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden))
-            beside << file.filePath();
+        for (const QFileInfo& file :
+             executable.dir().entryInfoList({executable.completeBaseName() + QStringLiteral(".*")},
+                                            QDir::Files | QDir::Hidden))
+            if (file != executable)
+                beside << file.filePath();
         QVERIFY(beside.contains(settings::settingsFilePath()));
         QFile settings(settings::settingsFilePath());
         QVERIFY(settings.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
 #include "Listener.h"
 #include "LoginDialog.h"
+#include "LoopbackSocket.h"
 #include "OwnServer.h"
 #include "QueryWindow.h"
 #include "app/Module1.h"
@@ -115,15 +116,14 @@ private slots:
     // the first paint comes with the failure message.
     void aServerThatNeverAnswersFailsTheSignInWithinTheLoginTimeout()
     {
-        Listener silent(Listener::Mode::Silent);
-        const QByteArray port = qgetenv("PGPORT");
-        qputenv("PGPORT", QByteArray::number(silent.port()));
+        // The server's own port on another loopback address: the driver's port stays the one
+        // its process started with, which is all a driver under Wine ever sees.
+        Listener silent(Listener::Mode::Silent, server.port(), LoopbackSocket::otherLoopback);
         QElapsedTimer clock;
         clock.start();
         const Modal::Message message = LoginDialog::signIn(
-            QStringLiteral("127.0.0.1"), server.database(), server.user(), server.password());
+            QStringLiteral("127.0.0.2"), server.database(), server.user(), server.password());
         const qint64 waited = clock.elapsed();
-        qputenv("PGPORT", port);
 
         QCOMPARE(message.icon, int(QMessageBox::Critical));
         QVERIFY2(message.text.startsWith(connectFailed + QStringLiteral("\r\n\r\n")),

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 // A TCP port on 127.0.0.1 of the test's own (0: any free one) that takes every connection,
@@ -14,13 +15,13 @@ public:
     TcpRecorder(const TcpRecorder&) = delete;
     TcpRecorder& operator=(const TcpRecorder&) = delete;
 
-    bool isListening() const { return m_socket >= 0; }
+    bool isListening() const { return m_socket != -1; }
     quint16 port() const { return m_port; }
     // Ends the listening; empty when nobody connected.
     QByteArray firstPacket();
 
 private:
-    int m_socket = -1;
+    std::intptr_t m_socket = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_stop = false;
     std::thread m_thread;
@@ -36,12 +37,12 @@ public:
     Browser(const Browser&) = delete;
     Browser& operator=(const Browser&) = delete;
 
-    bool isListening() const { return m_socket >= 0; }
+    bool isListening() const { return m_socket != -1; }
     // Ends the listening; empty when nobody asked.
     QByteArray instanceAsked();
 
 private:
-    int m_socket = -1;
+    std::intptr_t m_socket = -1;
     std::atomic<bool> m_stop = false;
     std::thread m_thread;
     QByteArray m_instance;

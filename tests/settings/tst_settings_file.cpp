@@ -1,5 +1,7 @@
 #include "settings/INIModul.h"
 
+#include "OddFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -9,11 +11,7 @@
 #include <QTest>
 #include <QThread>
 #include <cstdio>
-#include <linux/capability.h>
 #include <optional>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 using namespace settings;
 
@@ -39,6 +37,13 @@ qint32 write(const QString& path, const QString& key, const QString& value)
 {
     return WritePrivateProfileStringA(section.toLocal8Bit(), key.toLocal8Bit(), value.toLocal8Bit(),
                                       path.toLocal8Bit());
+}
+
+// What of a value the 8-bit text of the platform's settings functions carries: all of it in UTF-8,
+// and in a Windows code page only the characters it has.
+QString through8BitText(const QString& value)
+{
+    return QString::fromLocal8Bit(value.toLocal8Bit());
 }
 
 QString read(const QString& path, const QString& key, const QString& defaultValue = {})
@@ -70,54 +75,6 @@ QStringList entriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
                                   QDir::System);
 }
-
-// A folder nobody can create files in: no write permission, and for root, which ignores
-// permissions, the file system's immutable flag as well.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const QString& path) : m_path(path)
-    {
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
-        if (geteuid() == 0)
-            m_immutable = QProcess::execute(QStringLiteral("chattr"), {"+i", path}) == 0;
-    }
-    ~ReadOnlyFolder()
-    {
-        if (m_immutable)
-            QProcess::execute(QStringLiteral("chattr"), {"-i", m_path});
-        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    bool holds() const { return geteuid() != 0 || m_immutable; }
-
-private:
-    QString m_path;
-    bool m_immutable = false;
-};
-
-// Root reads a file whatever its mode. Without the capabilities that let it, for this thread and
-// for a while, a file nobody may read is unreadable for root too.
-class WithoutPermissionOverride {
-public:
-    WithoutPermissionOverride()
-    {
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_holds = syscall(SYS_capset, &m_header, reduced) == 0;
-    }
-    ~WithoutPermissionOverride()
-    {
-        if (m_holds)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-    bool holds() const { return m_holds; }
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_holds = false;
-};
 
 enum class Kind { File, Folder, Fifo, Unreadable, ReadFails, InReadOnlyFolder, Huge };
 
@@ -165,6 +122,10 @@ const QString copyKeys[2] = {QStringLiteral("Server"), QStringLiteral("Username"
 QByteArray faultIn(const QByteArray& content, int (&last)[2])
 {
     QList<QByteArray> lines = content.split('\n');
+    // The copies' lines end as the platform's new lines do.
+    for (QByteArray& line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
     if (lines.size() < 4 || lines.takeFirst() != "; kept comment" ||
         lines.takeFirst() != "[Settings]" || lines.takeFirst() != "Database=kept" ||
         lines.takeLast() != "")
@@ -274,7 +235,7 @@ private slots:
     {
         QFETCH(QString, value);
         QCOMPARE(write(path, QStringLiteral("Server"), value), 1);
-        QCOMPARE(read(path, QStringLiteral("Server"), defaultServer), value);
+        QCOMPARE(read(path, QStringLiteral("Server"), defaultServer), through8BitText(value));
     }
 
     void aLongValueIsCutAt255Characters_data()
@@ -296,6 +257,8 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(QString, expected);
+        if (through8BitText(value) != value)
+            QSKIP("this platform's 8-bit text cannot carry these characters");
         QCOMPARE(write(path, QStringLiteral("Server"), value), 1);
         QCOMPARE(read(path, QStringLiteral("Server")), expected);
         QCOMPARE(GetIniValue(section, QStringLiteral("Server"), {}, path, 10),
@@ -304,6 +267,8 @@ private slots:
 
     void theEightBitReadNeverCutsACharacterInHalf()
     {
+        if (QStringLiteral("ü").toLocal8Bit().size() != 2)
+            QSKIP("this platform's 8-bit text takes ü as one byte: nothing to cut in half");
         QCOMPARE(write(path, QStringLiteral("Server"), QStringLiteral("aüb")), 1);
         char buffer[3];
         QCOMPARE(GetPrivateProfileStringA("Settings", "Server", "", buffer, sizeof buffer,
@@ -325,7 +290,7 @@ private slots:
                                      "\r\n[Last]\r\nx=1");
         QTest::newRow("last line ends in a lone CR")
             << QByteArray("[Settings]\nServer=old\n[Last]\nx=1\r")
-            << QByteArray("[Settings]\nServer=new\nUsername=me\n[Last]\nx=1\r");
+            << "[Settings]\nServer=new\nUsername=me" + newFileLineBreak + "[Last]\nx=1\r";
     }
     void aWriteChangesOnlyItsKeysLine()
     {
@@ -341,10 +306,12 @@ private slots:
     {
         writeFile(path, "[Other]\nkey=value");
         QCOMPARE(write(path, QStringLiteral("Server"), QStringLiteral("s")), 1);
-        QCOMPARE(contentOf(path), QByteArray("[Other]\nkey=value\n[Settings]\nServer=s\n"));
+        const QByteArray& lineBreak = newFileLineBreak;
+        QCOMPARE(contentOf(path), "[Other]\nkey=value" + lineBreak + "[Settings]" + lineBreak +
+                                      "Server=s" + lineBreak);
         QFile::remove(path);
         QCOMPARE(write(path, QStringLiteral("Server"), QStringLiteral("s")), 1);
-        QCOMPARE(contentOf(path), QByteArray("[Settings]\nServer=s\n"));
+        QCOMPARE(contentOf(path), "[Settings]" + lineBreak + "Server=s" + lineBreak);
     }
 
     void whatTheReaderWouldMisreadIsNeverWritten_data()
@@ -395,8 +362,10 @@ private slots:
         QByteArray garbage;
         for (int i = 0; i < 512; ++i)
             garbage += char(i < 256 ? i : 511 - i);
-        QTest::newRow("binary garbage") << Kind::File << garbage << defaultServer << 1
-                                        << garbage + "\n[Settings]\nServer=new\n";
+        const QByteArray& lineBreak = newFileLineBreak;
+        QTest::newRow("binary garbage")
+            << Kind::File << garbage << defaultServer << 1
+            << garbage + lineBreak + "[Settings]" + lineBreak + "Server=new" + lineBreak;
         const QByteArray around = QByteArrayLiteral("\0\xff\x01 noise\n[Settings]\n\x02\xfe noise\n"
                                                     "Server=kept\n\xfd=\xfc\0");
         QTest::newRow("garbage around the section")
@@ -408,8 +377,8 @@ private slots:
                                << QStringLiteral("far") << 1 << filler + "[Settings]\nServer=new\n";
         QTest::newRow("no section")
             << Kind::File << QByteArray("Server=orphan\nDatabase=db") << defaultServer << 1
-            << QByteArray("Server=orphan\nDatabase=db\n[Settings]\n"
-                          "Server=new\n");
+            << "Server=orphan\nDatabase=db" + lineBreak + "[Settings]" + lineBreak + "Server=new" +
+                   lineBreak;
         // The value is read as the C string it is handed back as, which ends at the NUL.
         QTest::newRow("NUL in the value")
             << Kind::File << QByteArrayLiteral("[Settings]\nServer=a\0b\n") << QStringLiteral("a")
@@ -447,17 +416,18 @@ private slots:
             QVERIFY(QDir(own.path()).mkdir(QStringLiteral("Sarvelo.ini")));
             break;
         case Kind::Fifo:
-            QCOMPARE(mkfifo(QFile::encodeName(file), 0600), 0);
+            if (!makeFifo(file))
+                QSKIP("this platform's file system has no FIFOs");
             break;
         case Kind::ReadFails:
-            // A regular file that opens and then fails every read.
-            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), file));
+            if (!makeFileWhoseReadsFail(file))
+                QSKIP("this platform's file system has no file that opens and fails every read");
             break;
         default:
             writeFile(file, content);
         }
-        if (kind == Kind::Unreadable)
-            QVERIFY(QFile::setPermissions(file, {}));
+        if (kind == Kind::Unreadable && !makeUnreadable(file))
+            QSKIP("this platform's file permissions do not keep a file from being read");
         if (kind == Kind::Huge)
             QVERIFY(QFile::resize(file, qint64(1) << 40));
         const QByteArray before = snapshot(file);
@@ -487,7 +457,12 @@ private slots:
                       {path, copyKeys[i], QString::number(count)});
         int last[2] = {-1, -1};
         while (!finished(copies[0]) || !finished(copies[1])) {
-            const QByteArray fault = faultIn(contentOf(path), last);
+            // Windows opens no file while it is being replaced: a look at that moment sees
+            // nothing, which loses no key.
+            const QByteArray content = contentOf(path);
+            if (content == "<unreadable>")
+                continue;
+            const QByteArray fault = faultIn(content, last);
             QVERIFY2(fault.isEmpty(), fault.constData());
         }
         for (QProcess& copy : copies) {
@@ -507,7 +482,7 @@ private slots:
         QProcess holder;
         startCopy(holder, QStringLiteral("hold"), {path});
         QVERIFY(holder.waitForReadyRead());
-        QCOMPARE(holder.readAll(), QByteArray("locked\n"));
+        QCOMPARE(holder.readAll().trimmed(), QByteArray("locked"));
         QCOMPARE(write(path, QStringLiteral("Server"), QStringLiteral("new")), 0);
         QCOMPARE(contentOf(path), old);
 

@@ -1,13 +1,16 @@
 #pragma once
 
-#include <QtGlobal>
+#include "LoopbackSocket.h"
 
-// A loopback TCP port of the test's own. Listening, it takes connections and never answers;
-// closed, nothing listens on its port.
+#include <QtGlobal>
+#include <cstdint>
+
+// A loopback TCP port of the test's own (any free one, or the given port on the given loopback
+// address). Listening, it takes connections and never answers; closed, nothing listens on it.
 class Listener {
 public:
     enum class Mode { Silent, Closed };
-    explicit Listener(Mode mode);
+    explicit Listener(Mode mode, quint16 port = 0, quint32 address = LoopbackSocket::loopback);
     ~Listener();
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
@@ -15,6 +18,6 @@ public:
     quint16 port() const { return m_port; }
 
 private:
-    int m_socket = -1;
+    std::intptr_t m_socket = -1;
     quint16 m_port = 0;
 };

@@ -1,25 +1,14 @@
 #include "ui/query/ResultList.h"
 #include "ui/query/SystemPages.h"
 
+#include "ResidentMemory.h"
+
 #include <QAbstractItemModel>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <stdexcept>
-#include <unistd.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
-
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
-}
 
 QString shown(const ResultList& list, int row, int column)
 {
@@ -102,12 +91,12 @@ private slots:
 
     void clearingALargeListHandsItsMemoryBack()
     {
-#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__)
         QSKIP("the C library's own allocator is not the one in use");
 #else
         // Freed memory at the heap's top goes back on its own; in a window that has run for a
         // while, later allocations sit above the list's, so only handing it back returns it.
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        keepFreedHeapMemory();
         ResultList list(nullptr);
         for (const char* header : {"a", "b", "c", "d"})
             list.addColumnHeader(QString::fromLatin1(header));

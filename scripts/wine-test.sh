@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Runs a program of the Windows build under Wine, as CTest's emulator does:
+#   wine-test.sh PREFIX program.exe [arguments]
+# PREFIX is one Wine prefix for the whole test run, made on first use (under a lock, as CTest
+# runs programs side by side) with what every run needs: the null graphics driver (no X),
+# Wine's fonts, and the QT_ variables, which Wine keeps from a Windows program's environment
+# but passes on from the registry. Other variables (ODBCSYSINI, PGPORT …) pass as they are.
+# The exit status is the program's.
+set -uo pipefail
+
+prefix=$1
+shift
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+kit=${QT_WIN_KIT:-$here/../build-windows-kit/qt-6.4.2-mingw-w64-x86_64}
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+# The Qt DLLs and plugins, then the MinGW runtime DLLs, asked from the compiler.
+winepath="Z:$kit/bin"
+for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    file=$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)
+    folder="Z:$(dirname "$(readlink -f "$file")")"
+    [[ ";$winepath;" == *";$folder;"* ]] || winepath+=";$folder"
+done
+export WINEPATH=$winepath
+
+make_prefix() {
+    [ -f "$prefix/.sarvelo-ready" ] && return
+    "$wine" wineboot -i >/dev/null 2>&1
+    # Temporary files on drive Z:, where the scripts run on this machine find them too.
+    mkdir -p "$prefix/temp"
+    local temp
+    temp=$(printf 'Z:%s' "$prefix/temp" | sed 's|/|\\\\|g')
+    # The offscreen plugin reads its fonts from one folder; Qt's default font "MS Shell Dlg 2"
+    # is an alias Wine lists only through a replacement.
+    cat > "$prefix/sarvelo.reg" <<REG
+REGEDIT4
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]
+"Graphics"="null"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
+"MS Shell Dlg"="Tahoma"
+"MS Shell Dlg 2"="Tahoma"
+
+[HKEY_CURRENT_USER\\Environment]
+"TEMP"="$temp"
+"TMP"="$temp"
+"QT_QPA_PLATFORM"="offscreen"
+"QT_FORCE_STDERR_LOGGING"="1"
+"QT_QPA_FONTDIR"="Z:/usr/share/wine/fonts"
+REG
+    (cd "$prefix" && "$wine" regedit /S sarvelo.reg) >/dev/null 2>&1
+    # Debian's Wine loads TrueType fonts from the prefix's Fonts folder only.
+    ln -sf /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/"
+    touch "$prefix/.sarvelo-ready"
+}
+mkdir -p "$prefix"
+exec 9>"$prefix.lock"
+flock 9
+make_prefix
+flock -u 9
+exec 9>&-
+
+# A PostgreSQL server a test starts for itself is reached through PGPORT, which the driver reads
+# from the environment the process started with: the port is picked here, for the test to take.
+if [ "${SARVELO_OWN_PGPORT:-}" = pick ]; then
+    SARVELO_OWN_PGPORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    export SARVELO_OWN_PGPORT PGPORT=$SARVELO_OWN_PGPORT
+fi
+
+shell_dir=$(mktemp -d)
+token=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+python3 "$here/../tests/support/host-shell.py" "$shell_dir/port" "$token" &
+shell=$!
+trap 'kill $shell 2>/dev/null; rm -rf "$shell_dir"' EXIT
+until [ -f "$shell_dir/port" ]; do
+    kill -0 $shell 2>/dev/null || { echo "wine-test.sh: host-shell.py did not start" >&2; exit 1; }
+    sleep 0.02
+done
+export SARVELO_HOST_SHELL="127.0.0.1:$(cat "$shell_dir/port"):$token"
+
+"$wine" "$@"

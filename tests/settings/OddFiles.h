@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+// The file system's odd corners, each made the platform's own way, for the settings file to meet.
+
+// What the lines of a file the writer makes end in.
+extern const QByteArray newFileLineBreak;
+
+// Takes every permission from the file; false where that does not keep it from being read.
+bool makeUnreadable(const QString& path);
+
+// Makes a FIFO at the path; false where the platform has none.
+bool makeFifo(const QString& path);
+
+// Makes a regular file at the path that opens and then fails every read; false where the
+// platform has none.
+bool makeFileWhoseReadsFail(const QString& path);
+
+// A folder nobody can create files in: no write permission, and for root, which ignores
+// permissions, the file system's immutable flag as well.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool holds() const;
+
+private:
+    QString m_path;
+    bool m_immutable = false;
+};
+
+// Root reads a file whatever its mode. Without the capabilities that let it, for this thread and
+// for a while, a file nobody may read is unreadable for root too.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride();
+    ~WithoutPermissionOverride();
+    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+    bool holds() const { return m_saved != nullptr; }
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> m_saved;
+};
