@@ -19,7 +19,6 @@ public:
     // Makes the application about to be made show its windows there.
     void useForApplication() const;
 
-    const QString& display() const { return m_display; }
     const QString& windowManagerProblem() const { return m_windowManagerProblem; }
 
 private:

@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QProcess>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -60,15 +60,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(form.frameGeometry().size() != form.size(), 10'000);
         QTRY_VERIFY2((fault = againstTheRule(form, *list)).isEmpty(), qPrintable(fault));
 
-        // For a person to look at: the window as openbox shows it.
+        // For a person to look at: the window as openbox shows it, grabbed by the program itself,
+        // as under Wine no X program can be run.
         const QString shot = QDir::current().filePath(QStringLiteral("ui_window_manager.png"));
-        QProcess import;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), screen->display());
-        import.setProcessEnvironment(environment);
-        import.start(QStringLiteral("import"), {"-window", "root", shot});
-        QVERIFY2(import.waitForFinished() && import.exitCode() == 0,
-                 qPrintable(import.errorString() + import.readAllStandardError()));
+        QVERIFY(form.screen()->grabWindow(0).save(shot));
         QCOMPARE(QImage(shot).size(), QSize(1280, 1024));
     }
 };
