@@ -9,9 +9,9 @@
 class QEventLoop;
 class QWidget;
 
-// Opens a dialog with its frame centred over its owner's frame as the window manager placed
-// them. Under X11 both frames arrive only after the windows are shown, so the dialog is placed
-// again as they arrive, until it stands on its own frame or the user has moved it.
+// Centres a dialog's frame over its owner's frame as the window manager placed them. Under X11
+// both frames arrive only after the windows are shown, so the dialog is placed again as they
+// arrive, until it stands on its own frame or the user has moved it.
 class CentredOverOwner : public QObject {
 public:
     // Waits briefly for the owner to be framed, then places the dialog; it follows the frames
@@ -30,7 +30,7 @@ private:
     QWidget& m_owner;
     QEventLoop* m_waiting = nullptr;
     bool m_following = true;
-    // What the last placement was made from, and where it put the dialog's frame.
+    // What the last placement was made from.
     QRect m_ownerFrame;
     QMargins m_dialogMargins;
     // Positions asked of the window manager that it has not reported back yet.
