@@ -6,6 +6,7 @@
 #include "ui/common/Failure.h"
 #include "ui/common/Icons.h"
 #include "ui/common/MessageBox.h"
+#include "ui/login/CentredOverOwner.h"
 #include "ui/login/ConnectionString.h"
 
 #include <QKeyEvent>
@@ -108,6 +109,7 @@ void LoginForm::showModal(QWidget& owner)
     if (parentWidget() != &owner)
         setParent(&owner, windowFlags());
     Form_Load();
+    CentredOverOwner centred(*this, owner);
     exec();
 }
 

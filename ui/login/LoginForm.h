@@ -14,7 +14,8 @@ class LoginForm : public QDialog {
 public:
     LoginForm();
 
-    // Loads the fields afresh and waits until the dialog has closed.
+    // Loads the fields afresh, opens centred over the owner and waits until the dialog has
+    // closed.
     void showModal(QWidget& owner);
 
     void cmdConnect_Click();
