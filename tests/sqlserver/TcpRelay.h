@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LoopbackSocket.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 #include <atomic>
@@ -16,7 +18,7 @@ public:
     TcpRelay(const TcpRelay&) = delete;
     TcpRelay& operator=(const TcpRelay&) = delete;
 
-    bool isListening() const { return m_socket >= 0; }
+    bool isListening() const { return m_socket != LoopbackSocket::none; }
     quint16 port() const { return m_port; }
 
     // The bytes of every connection so far, in the order they came, each way.
@@ -26,7 +28,7 @@ public:
 private:
     void relay(quint16 serverPort);
 
-    int m_socket = -1;
+    LoopbackSocket::Handle m_socket = LoopbackSocket::none;
     quint16 m_port = 0;
     std::atomic<bool> m_stop = false;
     mutable std::mutex m_lock;

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <cstdint>
+#include <vector>
 
 // Sockets on 127.0.0.1 through the system's own interface (BSD sockets or Winsock), for the
 // tests' stand-in servers: a plain handle, so a thread of its own can wait on it.
@@ -24,6 +25,12 @@ constexpr quint32 otherLoopback = 0x7f000002; // 127.0.0.2, as much this machine
 Handle bound(bool stream, quint16 port, quint32 address = loopback);
 quint16 localPort(Handle socket);
 bool readable(Handle socket, int milliseconds);
+// Which of the sockets have something to read or have been closed at the other end, after
+// waiting up to the given time for the first.
+std::vector<bool> readable(const std::vector<Handle>& sockets, int milliseconds);
+// A TCP connection to 127.0.0.1:port, or none.
+Handle connected(quint16 port);
+bool sendAll(Handle socket, const char* data, qint64 size);
 Handle accept(Handle socket);
 qint64 receive(Handle socket, char* data, qint64 size);
 qint64 receiveFrom(Handle socket, char* data, qint64 size, Peer& peer);

@@ -43,6 +43,44 @@ bool readable(Handle socket, int milliseconds)
     return ::poll(&wait, 1, milliseconds) == 1;
 }
 
+std::vector<bool> readable(const std::vector<Handle>& sockets, int milliseconds)
+{
+    std::vector<pollfd> waits;
+    for (const Handle socket : sockets)
+        waits.push_back({int(socket), POLLIN, 0});
+    std::vector<bool> ready(sockets.size(), false);
+    if (::poll(waits.data(), waits.size(), milliseconds) > 0)
+        for (size_t i = 0; i < waits.size(); ++i)
+            ready[i] = waits[i].revents != 0;
+    return ready;
+}
+
+Handle connected(quint16 port)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(loopback);
+    where.sin_port = htons(port);
+    if (socket >= 0 && ::connect(socket, reinterpret_cast<sockaddr*>(&where), sizeof(where)) == 0)
+        return socket;
+    if (socket >= 0)
+        ::close(socket);
+    return none;
+}
+
+bool sendAll(Handle socket, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t sent = ::send(int(socket), data, size_t(size), MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        size -= sent;
+    }
+    return true;
+}
+
 Handle accept(Handle socket)
 {
     const int connection = ::accept(int(socket), nullptr, nullptr);

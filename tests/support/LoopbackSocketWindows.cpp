@@ -58,6 +58,46 @@ bool readable(Handle socket, int milliseconds)
     return ::WSAPoll(&wait, 1, milliseconds) == 1;
 }
 
+std::vector<bool> readable(const std::vector<Handle>& sockets, int milliseconds)
+{
+    std::vector<WSAPOLLFD> waits;
+    for (const Handle socket : sockets)
+        waits.push_back({native(socket), POLLRDNORM, 0});
+    std::vector<bool> ready(sockets.size(), false);
+    if (::WSAPoll(waits.data(), ULONG(waits.size()), milliseconds) > 0)
+        for (size_t i = 0; i < waits.size(); ++i)
+            ready[i] = waits[i].revents != 0;
+    return ready;
+}
+
+Handle connected(quint16 port)
+{
+    startWinsock();
+    const SOCKET socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(loopback);
+    where.sin_port = htons(port);
+    if (socket != INVALID_SOCKET &&
+        ::connect(socket, reinterpret_cast<sockaddr*>(&where), sizeof(where)) == 0)
+        return Handle(socket);
+    if (socket != INVALID_SOCKET)
+        ::closesocket(socket);
+    return none;
+}
+
+bool sendAll(Handle socket, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const int sent = ::send(native(socket), data, int(size), 0);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        size -= sent;
+    }
+    return true;
+}
+
 Handle accept(Handle socket)
 {
     const SOCKET connection = ::accept(native(socket), nullptr, nullptr);
