@@ -19,7 +19,9 @@ chmod 755 "$server_dir"
 tds_fixture=${SARVELO_TDS_FIXTURE:-$PWD/../shared/tds-server}
 windows_build_dir=$(realpath -m "${WINDOWS_BUILD_DIR:-build-windows}")
 stop_servers() {
-    WINEPREFIX=$windows_build_dir/wineprefix /usr/lib/wine/wineserver -k 2>/dev/null
+    for prefix in wineprefix wineprefix-x11; do
+        WINEPREFIX=$windows_build_dir/$prefix /usr/lib/wine/wineserver -k 2>/dev/null
+    done
     [ -d "$server_dir/tds" ] && "$tds_fixture/stop" "$server_dir/tds" >/dev/null 2>&1
     scripts/test-db.sh stop "$server_dir/pg"
     rm -rf "$server_dir"

@@ -5,11 +5,19 @@
 # runs programs side by side) with what every run needs: the null graphics driver (no X),
 # Wine's fonts, and the QT_ variables, which Wine keeps from a Windows program's environment
 # but passes on from the registry. Other variables (ODBCSYSINI, PGPORT …) pass as they are.
+# A test that needs windows framed by a window manager sets SARVELO_FRAMED_DISPLAY: it runs on
+# an X display of its own with openbox (tests/support/framed-display.sh), in a prefix beside
+# PREFIX whose graphics driver is Wine's X11 one.
 # The exit status is the program's.
 set -uo pipefail
 
 prefix=$1
 shift
+graphics=null
+if [ -n "${SARVELO_FRAMED_DISPLAY:-}" ]; then
+    prefix=$prefix-x11
+    graphics=x11
+fi
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 kit=${QT_WIN_KIT:-$here/../build-windows-kit/qt-6.4.2-mingw-w64-x86_64}
 wine=/usr/lib/wine/wine64
@@ -38,7 +46,7 @@ make_prefix() {
 REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Wine\\Drivers]
-"Graphics"="null"
+"Graphics"="$graphics"
 
 [HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
 "MS Shell Dlg"="Tahoma"
@@ -81,4 +89,13 @@ until [ -f "$shell_dir/port" ]; do
 done
 export SARVELO_HOST_SHELL="127.0.0.1:$(cat "$shell_dir/port"):$token"
 
-"$wine" "$@"
+if [ "$graphics" = x11 ]; then
+    # Wine's desktop process stays on the display it first saw: it ends with the display.
+    "$here/../tests/support/framed-display.sh" "$wine" "$@"
+    status=$?
+    "$wineserver" -k 2>/dev/null
+    "$wineserver" -w
+    exit $status
+else
+    "$wine" "$@"
+fi
