@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QTest>
 #include <new>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -56,11 +58,14 @@ void expectLines(const CellStore& store, const Lines& lines)
     QVERIFY(store.cell(-1, 0).isEmpty());
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized = true;
+// A sanitizer needs more address space than a limit leaves, and Windows has no such limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(_WIN32)
+constexpr bool noAddressSpaceLimit = true;
 #else
-constexpr bool sanitized = false;
+constexpr bool noAddressSpaceLimit = false;
 #endif
+
+#ifndef _WIN32
 
 // The address space this process has mapped, in bytes.
 rlim_t mappedBytes()
@@ -92,6 +97,13 @@ private:
     rlimit m_before{};
     bool m_set = false;
 };
+#else
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(size_t) {}
+    bool isSet() const { return false; }
+};
+#endif
 
 } // namespace
 
@@ -258,8 +270,8 @@ private slots:
     void aCellThatCannotBeStoredLeavesNothingBehind()
     {
         QFETCH(QString, lost);
-        if (sanitized)
-            QSKIP("a sanitizer needs more address space than it leaves the program");
+        if (noAddressSpaceLimit)
+            QSKIP("no limit of the address space can be set here");
         CellStore store;
         const qint32 row = store.addRow();
         QVERIFY(store.setCell(row, 0, QStringLiteral("first")));
@@ -282,8 +294,8 @@ private slots:
     // Clearing a large store where no thread can be started releases its memory in place.
     void aClearWithoutAThreadLeavesAUsableStore()
     {
-        if (sanitized)
-            QSKIP("a sanitizer needs more address space than it leaves the program");
+        if (noAddressSpaceLimit)
+            QSKIP("no limit of the address space can be set here");
         CellStore store;
         fill(store, Lines{{QString(16 * chunkBytes, u'a'), "b"}});
         {
