@@ -12,3 +12,8 @@ qint64 residentBytes();
 
 // The process's resident memory as it stands, with nothing handed back first: what a user sees.
 qint64 residentBytesAsIs();
+
+// The peak of resident memory starts afresh from what is resident now.
+void resetPeakResident();
+// The highest resident memory since the last reset.
+qint64 peakResidentBytes();

@@ -6,6 +6,7 @@
 #include "Memory.h"
 #include "QueryRun.h"
 #include "Report.h"
+#include "Trickle.h"
 
 #include "app/Module1.h"
 #include "db/Connection.h"
@@ -84,4 +85,11 @@ void benchOverTds(QueryRun& queryRun)
     std::printf("  longest gap        %7.1f ms  between two event-loop iterations in the fill%s\n",
                 milliseconds(run.longestGapInFill), verdict(run.longestGapInFill <= 50'000'000));
     std::fflush(stdout);
+
+    // Each row fills a packet of its own, so that the server sends it as soon as it is made.
+    benchTrickle(queryRun, QStringLiteral("a row every 0.1 s"),
+                 QStringLiteral("WITH n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                "WHERE i < 200) SELECT i, REPLICATE('x', 8000) AS pad, "
+                                "(SELECT COUNT(*) FROM (SELECT pg_sleep(0.1 + 0 * n.i) AS s) t) "
+                                "AS slow FROM n OPTION (MAXRECURSION 0)"));
 }

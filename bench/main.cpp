@@ -3,10 +3,12 @@
 #include "Floor.h"
 #include "LargeResult.h"
 #include "LayerRead.h"
+#include "LongCells.h"
 #include "Memory.h"
 #include "QueryRun.h"
 #include "Report.h"
 #include "TdsRun.h"
+#include "Trickle.h"
 
 #include "app/Application.h"
 #include "app/Forms.h"
@@ -177,6 +179,15 @@ void benchOverPostgres(QueryRun& queryRun, bool millionOnly)
         print(1'000'000, measure(setup, queryRun, connection, 1'000'000));
         return;
     }
+    benchLongCells(queryRun, connection);
+    Module1::cnSQL().setConnectionString(connection +
+                                         QStringLiteral(";UseDeclareFetch=1;Fetch=10"));
+    benchTrickle(queryRun,
+                 QStringLiteral("a row every 0.1 s, psqlODBC reading through a server cursor"),
+                 QStringLiteral("SELECT pg_sleep(0.1)::text || 'x' AS t "
+                                "FROM generate_series(1, 200)"));
+    Module1::cnSQL().setConnectionString(connection);
+
     Figures million;
     for (const qint64 rows : {10'000, 100'000, 1'000'000}) {
         const Figures figures = measure(setup, queryRun, connection, rows);

@@ -6,24 +6,24 @@ namespace db {
 
 namespace {
 
-// Rows read one at a time may hold long values: a batch of them stops at whichever bound it
-// meets first, so that reading ahead stays within a few blocks' memory.
+// Rows read one at a time are handed over in batches of this many, or fewer where their
+// values reach the batch's bytes first.
 constexpr size_t rowByRowBatchRows = 64;
-constexpr size_t rowByRowBatchBytes = 4 << 20;
 
 size_t heldBytes(const std::variant<Value, Error>& cell)
 {
+    constexpr size_t own = sizeof(std::variant<Value, Error>);
     const Value* value = std::get_if<Value>(&cell);
     if (!value)
-        return sizeof(Error);
+        return own;
     switch (value->kind()) {
     case Value::Kind::Text:
     case Value::Kind::Decimal:
-        return sizeof(Value) + size_t(value->toString().size()) * sizeof(char16_t);
+        return own + size_t(value->toString().size()) * sizeof(char16_t);
     case Value::Kind::Binary:
-        return sizeof(Value) + size_t(value->toBytes().size());
+        return own + size_t(value->toBytes().size());
     default:
-        return sizeof(Value);
+        return own;
     }
 }
 
@@ -41,54 +41,53 @@ size_t BatchReader::batchRows() const
     return m_block ? m_block->rowsPerBlock() : rowByRowBatchRows;
 }
 
-void BatchReader::read(RowBatch& batch, size_t mostRows)
+void BatchReader::read(RowBatch& batch, size_t mostRows, const std::atomic<bool>* handOver)
 {
-    size_t bytes = 0;
     try {
-        while (batch.rows < mostRows && bytes < rowByRowBatchBytes) {
-            if (!(m_block ? m_block->next() : fetchRow())) {
+        while (batch.rows < mostRows && batch.bytes < batchBytes) {
+            const bool fetches = !m_block || m_block->needsFetch();
+            if (batch.rows > 0 && fetches && handOver && handOver->load())
+                break;
+            if (!nextRow()) {
                 batch.last = true;
                 break;
             }
-            if (m_block) {
-                m_block->read(batch.cells);
-            } else {
-                const size_t first = batch.cells.size();
-                readRow(batch.cells);
-                for (size_t i = first; i < batch.cells.size(); ++i)
-                    bytes += heldBytes(batch.cells[i]);
-            }
-            ++batch.rows;
+            readRow(batch);
         }
     } catch (...) {
         batch.last = true;
         batch.failure = std::current_exception();
     }
-    addTexts(batch);
 }
 
-void BatchReader::addTexts(RowBatch& batch) const
+// A row goes into the batch whole, with its text, or not at all: one that runs out of memory
+// part-way leaves the rows before it as they were.
+void BatchReader::readRow(RowBatch& batch)
 {
-    for (size_t i = batch.textEnds.size(); i < batch.cells.size(); ++i) {
-        if (const Value* value = std::get_if<Value>(&batch.cells[i])) {
-            const QString text = m_toText(*value);
-            batch.text.insert(batch.text.end(), text.utf16(), text.utf16() + text.size());
-        }
-        batch.textEnds.push_back(batch.text.size());
+    const size_t firstCell = batch.cells.size();
+    const size_t textSize = batch.text.size();
+    try {
+        readCells(batch.cells);
+        addTexts(batch, firstCell);
+    } catch (...) {
+        batch.cells.erase(batch.cells.begin() + qsizetype(firstCell), batch.cells.end());
+        batch.textEnds.resize(std::min(batch.textEnds.size(), firstCell));
+        batch.text.resize(textSize);
+        throw;
     }
+    size_t bytes = (batch.text.size() - textSize) * sizeof(char16_t);
+    for (size_t i = firstCell; i < batch.cells.size(); ++i)
+        bytes += heldBytes(batch.cells[i]) + sizeof(size_t);
+    batch.bytes += bytes;
+    ++batch.rows;
 }
 
-bool BatchReader::fetchRow()
+void BatchReader::readCells(std::vector<std::variant<Value, Error>>& cells)
 {
-    const SQLRETURN result = SQLFetch(m_statement);
-    if (result == SQL_NO_DATA)
-        return false;
-    check(result, SQL_HANDLE_STMT, m_statement);
-    return true;
-}
-
-void BatchReader::readRow(std::vector<std::variant<Value, Error>>& cells)
-{
+    if (m_block) {
+        m_block->read(cells);
+        return;
+    }
     for (size_t i = 0; i < m_columns.size(); ++i) {
         try {
             cells.emplace_back(readCell(m_statement, SQLUSMALLINT(i + 1), m_columns[i]));
@@ -96,6 +95,29 @@ void BatchReader::readRow(std::vector<std::variant<Value, Error>>& cells)
             cells.emplace_back(failure);
         }
     }
+}
+
+void BatchReader::addTexts(RowBatch& batch, size_t firstCell) const
+{
+    for (size_t i = firstCell; i < batch.cells.size(); ++i) {
+        const Value* value = std::get_if<Value>(&batch.cells[i]);
+        if (value && value->kind() != Value::Kind::Text) {
+            const QString text = m_toText(*value);
+            batch.text.insert(batch.text.end(), text.utf16(), text.utf16() + text.size());
+        }
+        batch.textEnds.push_back(batch.text.size());
+    }
+}
+
+bool BatchReader::nextRow()
+{
+    if (m_block)
+        return m_block->next();
+    const SQLRETURN result = SQLFetch(m_statement);
+    if (result == SQL_NO_DATA)
+        return false;
+    check(result, SQL_HANDLE_STMT, m_statement);
+    return true;
 }
 
 } // namespace db

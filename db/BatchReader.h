@@ -5,6 +5,7 @@
 #include "db/RowBlock.h"
 #include "db/ValueText.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -15,18 +16,24 @@ namespace db {
 // read, so that the thread taking the rows has only to store it.
 class BatchReader {
 public:
+    // What one batch holds at most, values and text together, beyond the row that passes it.
+    static constexpr size_t batchBytes = size_t(4) << 20;
+
     BatchReader(SQLHSTMT statement, const std::vector<Column>& columns, const ValueText& toText);
 
     // How many rows a batch takes: one block's worth.
     size_t batchRows() const;
-    // Adds up to mostRows rows to the batch and marks it last at the end of the result or at
-    // a failure; nothing is thrown.
-    void read(RowBatch& batch, size_t mostRows);
+    // Adds rows to the batch until it holds mostRows of them or batchBytes, and marks it last
+    // at the end of the result or at a failure, which comes after the rows read before it;
+    // nothing is thrown. While handOver is set, the rows read so far are handed over rather
+    // than wait for the driver to fetch more.
+    void read(RowBatch& batch, size_t mostRows, const std::atomic<bool>* handOver = nullptr);
 
 private:
-    bool fetchRow();
-    void readRow(std::vector<std::variant<Value, Error>>& cells);
-    void addTexts(RowBatch& batch) const;
+    bool nextRow();
+    void readRow(RowBatch& batch);
+    void readCells(std::vector<std::variant<Value, Error>>& cells);
+    void addTexts(RowBatch& batch, size_t firstCell) const;
 
     SQLHSTMT m_statement;
     std::vector<Column> m_columns;

@@ -73,9 +73,12 @@ SQLSMALLINT cTypeOf(const Column& column, Value::Kind kind)
 {
     if (isSingle(column))
         return SQL_C_FLOAT;
-    // A time of SQL Server's own type keeps its fraction of a second only this way.
+    // A time of SQL Server's own type keeps its fraction of a second only this way; ODBC's
+    // own time struct has none, and other drivers give it only in the time's text.
     if (column.sqlType == sqlServerTime)
         return SQL_C_TYPE_TIMESTAMP;
+    if (kind == Value::Kind::Time)
+        return SQL_C_WCHAR;
     switch (kind) {
     case Value::Kind::Boolean:
         return SQL_C_BIT;
@@ -85,8 +88,6 @@ SQLSMALLINT cTypeOf(const Column& column, Value::Kind kind)
         return SQL_C_DOUBLE;
     case Value::Kind::Date:
         return SQL_C_TYPE_DATE;
-    case Value::Kind::Time:
-        return SQL_C_TYPE_TIME;
     case Value::Kind::Timestamp:
         return SQL_C_TYPE_TIMESTAMP;
     case Value::Kind::Binary:
@@ -157,6 +158,25 @@ template <typename T> T existing(T moment)
     return moment;
 }
 
+Error oddLength()
+{
+    return Error(NoDiagnostics, QStringLiteral("The driver gave a length that no value has."));
+}
+
+// A time as drivers write it, "13:45:30" or "13:45:30.5", the fraction of any length up to
+// nanoseconds.
+Value timeValue(const QString& text)
+{
+    static const QRegularExpression form(
+        QStringLiteral(R"(^(\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?$)"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        throw Error(NoDiagnostics, QStringLiteral("The driver gave a time that cannot be read."));
+    const auto number = [&match](int group) { return match.capturedView(group).toInt(); };
+    const QTime time = existing(QTime(number(1), number(2), number(3)));
+    return Value::time(time, match.captured(4).leftJustified(9, u'0').toUInt());
+}
+
 // The value of a fixed-size cell; the data need not be aligned.
 Value fixedValue(Value::Kind kind, SQLSMALLINT cType, const char* data)
 {
@@ -221,6 +241,8 @@ Value textValue(Value::Kind kind, const SQLWCHAR* units, qsizetype length)
         return Value::decimal(std::move(text));
     case Value::Kind::OffsetTimestamp:
         return offsetTimestamp(text);
+    case Value::Kind::Time:
+        return timeValue(text);
     default:
         return Value::text(std::move(text));
     }
@@ -239,7 +261,7 @@ Read readLong(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT cType, std::v
     constexpr size_t ceiling = longValueCeiling / sizeof(Unit);
     std::array<Unit, 8192> piece;
     out.clear();
-    for (;;) {
+    for (bool first = true;; first = false) {
         SQLLEN indicator = 0;
         const SQLRETURN result =
             SQLGetData(statement, number, cType, piece.data(), sizeof(piece), &indicator);
@@ -254,8 +276,18 @@ Read readLong(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT cType, std::v
         if (indicator >= 0) {
             units = std::min(indicator / SQLLEN(sizeof(Unit)), capacity);
             lastPiece = indicator / SQLLEN(sizeof(Unit)) <= capacity;
+            // The whole length is known at the first piece: room for it at once.
+            if (first)
+                out.reserve(std::min(size_t(indicator) / sizeof(Unit), ceiling));
         } else if (indicator != SQL_NO_TOTAL) {
-            units = 0; // a length no value has
+            throw oddLength();
+        } else if (result == SQL_SUCCESS) {
+            // The last piece of a value of no stated length: text ends at its terminator, and
+            // binary data, which has none, cannot be told from what follows it.
+            if constexpr (std::is_same_v<Unit, SQLWCHAR>)
+                units = std::find(piece.begin(), piece.begin() + capacity, Unit(0)) - piece.begin();
+            else
+                throw oddLength();
         }
         const size_t kept = std::min(size_t(units), ceiling - out.size());
         out.insert(out.end(), piece.begin(), piece.begin() + SQLLEN(kept));
@@ -327,6 +359,10 @@ CellBinding cellBinding(const Column& column)
     if (isLong(column.sqlType) || column.size == 0 || column.size > widestBoundCharacters)
         return binding;
     switch (binding.kind) {
+    case Value::Kind::Time:
+        // Room for nanoseconds, whatever size the driver gives.
+        binding.width = SQLLEN(std::max<SQLULEN>(column.size, 18) + 1) * SQLLEN(sizeof(SQLWCHAR));
+        break;
     case Value::Kind::Binary:
         binding.width = SQLLEN(column.size);
         break;
@@ -344,6 +380,8 @@ std::optional<Value> boundCell(const CellBinding& binding, const char* data, SQL
 {
     if (indicator == SQL_NULL_DATA)
         return Value();
+    if (indicator < 0 && indicator != SQL_NO_TOTAL && fixedWidth(binding.cType) == 0)
+        throw oddLength();
     if (fixedWidth(binding.cType) > 0)
         return fixedValue(binding.kind, binding.cType, data);
     if (binding.kind == Value::Kind::Binary) {

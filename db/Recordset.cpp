@@ -33,6 +33,12 @@ void Recordset::MoveNext()
     m_cursor->moveNext();
 }
 
+void Recordset::whileWaitingForRows(std::function<void()> step)
+{
+    openCursor();
+    m_cursor->whileWaitingForRows(std::move(step));
+}
+
 void Recordset::Close()
 {
     openCursor();

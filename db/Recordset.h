@@ -2,6 +2,7 @@
 
 #include "db/Fields.h"
 
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -18,6 +19,9 @@ public:
     bool isEOF() const;
     void MoveNext();
     void Close();
+    // What to do while the next row has not been read yet, as the rows of a slow server
+    // trickle in: run every few milliseconds until it is there.
+    void whileWaitingForRows(std::function<void()> step);
 
 private:
     const ResultCursor& openCursor() const;

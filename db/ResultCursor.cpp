@@ -91,6 +91,9 @@ const Value& ResultCursor::value(qint32 column) const
 QStringView ResultCursor::text(qint32 column) const
 {
     const size_t index = cellIndex(column);
+    const Value& value = std::get<Value>(m_batch->cells[index]);
+    if (value.kind() == Value::Kind::Text)
+        return value.toString();
     const size_t start = index == 0 ? 0 : m_batch->textEnds[index - 1];
     return QStringView(m_batch->text.data() + start, qsizetype(m_batch->textEnds[index] - start));
 }
@@ -110,7 +113,12 @@ void ResultCursor::moveNext()
             m_atEnd = true;
             return;
         }
-        m_batch = m_readAhead->next(std::move(m_batch));
+        try {
+            m_batch = m_readAhead->next(std::move(m_batch), m_whileWaiting);
+        } catch (...) {
+            m_atEnd = true;
+            throw;
+        }
         m_row = 0;
     }
 }

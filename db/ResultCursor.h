@@ -5,6 +5,7 @@
 #include "db/ReadAhead.h"
 #include "db/Value.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     QStringView text(qint32 column) const;
     void moveNext();
     void close();
+    // What this thread does whenever it has to wait for rows not read yet, every few
+    // milliseconds until they are there.
+    void whileWaitingForRows(std::function<void()> step) { m_whileWaiting = std::move(step); }
 
 private:
     size_t cellIndex(qint32 column) const;
@@ -42,6 +46,7 @@ private:
     std::unique_ptr<ReadAhead> m_readAhead; // none once the first batch was the last
     std::unique_ptr<RowBatch> m_batch;
     size_t m_row = 0; // within the batch
+    std::function<void()> m_whileWaiting;
     bool m_atEnd = false;
 };
 

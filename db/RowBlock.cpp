@@ -3,6 +3,7 @@
 #include "db/Diagnostics.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace db {
 
@@ -11,6 +12,9 @@ namespace {
 constexpr SQLULEN mostRows = 1024;
 // Wide rows get fewer per block, so that a block's buffers stay within this.
 constexpr SQLLEN mostBytes = 4 << 20;
+// A block fetched this fast is followed by one twice its size; one this slow by one half of it.
+constexpr std::chrono::milliseconds quickFetch{20};
+constexpr std::chrono::milliseconds slowFetch{200};
 
 void setPointer(SQLHSTMT statement, SQLINTEGER attribute, SQLPOINTER value)
 {
@@ -29,6 +33,8 @@ std::unique_ptr<RowBlock> RowBlock::bind(SQLHSTMT statement, const std::vector<C
             return nullptr;
         rowBytes += bindings.back().width + SQLLEN(sizeof(SQLLEN));
     }
+    if (rowBytes == 0)
+        return nullptr;
     const SQLULEN rows = std::clamp<SQLULEN>(SQLULEN(mostBytes / rowBytes), 1, mostRows);
 
     std::unique_ptr<RowBlock> block(new RowBlock(statement, rows));
@@ -47,7 +53,6 @@ std::unique_ptr<RowBlock> RowBlock::bind(SQLHSTMT statement, const std::vector<C
 
 RowBlock::RowBlock(SQLHSTMT statement, SQLULEN rows) : m_statement(statement), m_status(rows)
 {
-    setPointer(m_statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows));
     setPointer(m_statement, SQL_ATTR_ROW_STATUS_PTR, m_status.data());
     setPointer(m_statement, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched);
 }
@@ -64,7 +69,13 @@ bool RowBlock::next()
     m_current = 0;
     m_fetched = 0;
     std::fill(m_status.begin(), m_status.end(), SQLUSMALLINT(SQL_ROW_NOROW));
+    if (m_askedRows != m_blockRows) {
+        setPointer(m_statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(m_blockRows));
+        m_askedRows = m_blockRows;
+    }
+    const auto start = std::chrono::steady_clock::now();
     const SQLRETURN result = SQLFetch(m_statement);
+    const auto took = std::chrono::steady_clock::now() - start;
     if (result == SQL_NO_DATA)
         return false;
     if (result == SQL_ERROR) {
@@ -77,12 +88,18 @@ bool RowBlock::next()
         return true;
     }
     check(result, SQL_HANDLE_STMT, m_statement);
+    // No driver may deliver more rows than it was asked for; any more are not there.
+    m_fetched = std::min(m_fetched, m_askedRows);
+    if (took < quickFetch && m_fetched == m_askedRows)
+        m_blockRows = std::min<SQLULEN>(m_blockRows * 2, m_status.size());
+    else if (took > slowFetch)
+        m_blockRows = std::max<SQLULEN>(m_blockRows / 2, 1);
     return m_fetched > 0;
 }
 
 SQLULEN RowBlock::deliveredRows() const
 {
-    const SQLULEN reported = std::min<SQLULEN>(m_fetched, m_status.size());
+    const SQLULEN reported = std::min(m_fetched, m_askedRows);
     SQLULEN rows = 0;
     while (rows < reported &&
            (m_status[rows] == SQL_ROW_SUCCESS || m_status[rows] == SQL_ROW_SUCCESS_WITH_INFO))

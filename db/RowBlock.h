@@ -13,7 +13,9 @@ namespace db {
 
 // A result fetched many rows at a time into bound column arrays, and read out one row at a
 // time. A cell that did not fit its buffer, or whose row the driver could not convert, is read
-// with SQLGetData after positioning on its row.
+// with SQLGetData after positioning on its row. Blocks start at one row and grow while the
+// driver delivers them quickly, so that a server sending its rows slowly has each one shown as
+// it comes, and a fast one soon has them fetched a block at a time.
 class RowBlock {
 public:
     // Binds every column, or gives nothing if a column is long or of unknown size: such a
@@ -23,10 +25,13 @@ public:
     RowBlock(const RowBlock&) = delete;
     RowBlock& operator=(const RowBlock&) = delete;
 
+    // The most rows a block grows to.
     SQLULEN rowsPerBlock() const { return m_status.size(); }
     // Moves to the next row, fetching the next block when this one is used up; false at the
     // end of the result.
     bool next();
+    // Whether the next row needs the driver to fetch a block.
+    bool needsFetch() const { return m_current + 1 >= m_fetched; }
     // The cells of the current row; a cell that cannot be read holds its failure.
     void read(std::vector<std::variant<Value, Error>>& cells) const;
 
@@ -45,6 +50,8 @@ private:
     SQLHSTMT m_statement;
     std::vector<BoundColumn> m_columns;
     std::vector<SQLUSMALLINT> m_status;
+    SQLULEN m_blockRows = 1; // what the next fetch asks for
+    SQLULEN m_askedRows = 0; // what the statement was last told to fetch
     SQLULEN m_fetched = 0;
     SQLULEN m_current = 0;
     std::optional<Error> m_failure; // of the block read now, once its rows are used up

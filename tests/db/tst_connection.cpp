@@ -142,6 +142,25 @@ private slots:
         QCOMPARE(row[11].toBytes(), QByteArray::fromHex("00ff10"));
     }
 
+    // ODBC's own time struct has no fraction of a second; a time keeps it all the same, read
+    // one at a time as well as in blocks.
+    void aTimeKeepsItsFractionOfASecond()
+    {
+        auto result = connection.Execute(
+            QStringLiteral("SELECT TIME '13:45:30.5', TIME '00:00:00.000001', TIME '23:59:59', "
+                           "'13:45:30.25'::time(2) FROM generate_series(1, 3)"));
+        const db::ValueText toText(QLocale::c());
+        const db::Fields fields = result->Fields();
+        for (int row = 0; row < 3; ++row, result->MoveNext()) {
+            QCOMPARE(fields.Item(0).Value().toTimestamp().nanoseconds, 500'000'000u);
+            QCOMPARE(toText(fields.Item(0).Value()), QStringLiteral("13:45:30.5"));
+            QCOMPARE(toText(fields.Item(1).Value()), QStringLiteral("00:00:00.000001"));
+            QCOMPARE(toText(fields.Item(2).Value()), QStringLiteral("23:59:59"));
+            QCOMPARE(toText(fields.Item(3).Value()), QStringLiteral("13:45:30.25"));
+        }
+        QVERIFY(result->isEOF());
+    }
+
     void longValuesArriveWhole()
     {
         const auto row =

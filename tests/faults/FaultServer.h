@@ -36,6 +36,20 @@ public:
     // Why the rows before a failing row are not all kept, where the driver loses some.
     QString rowsLostBeforeAFailure(bool readInBlocks) const;
 
+    // Rows numbered 1 to count in the column i, one about every tenth of a second, in columns
+    // that are fetched in blocks or read row by row.
+    static QString trickle(int count, bool inBlocks);
+    // Rows numbered 1 to count in the column i, each with a text of the given length in v.
+    static QString longCells(int count, int characters, bool inBlocks);
+    // Rows numbered 1 to count in the column i, each with a byte in v but the last, whose v
+    // holds 30 MB: what the driver needs for it is a fraction of what its text takes.
+    static QString hugeLastValue(int count);
+    // Whether the driver can fetch a cell of that length in blocks at all.
+    static bool boundCellsHold(int characters);
+    // The connection string of the server the other tests share, for a process of the tests'
+    // own that only reads from it.
+    static QString sharedConnectionString();
+
 private:
     struct Own;
     std::unique_ptr<Own> m_own;

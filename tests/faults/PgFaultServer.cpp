@@ -2,6 +2,7 @@
 
 #include "LoginDialog.h"
 #include "OwnServer.h"
+#include "TestServer.h"
 
 struct FaultServer::Own {
     OwnServer server;
@@ -62,4 +63,40 @@ QString FaultServer::rowsLostBeforeAFailure(bool readInBlocks) const
 {
     return readInBlocks ? QStringLiteral("psqlODBC reports no row of a block whose FETCH fails")
                         : QStringLiteral("psqlODBC drops the rows of its last FETCH of ten");
+}
+
+QString FaultServer::trickle(int count, bool inBlocks)
+{
+    return QStringLiteral("SELECT i, (pg_sleep(0.1)::text || 'x')::%2 AS t "
+                          "FROM generate_series(1, %1) AS i")
+        .arg(count)
+        .arg(inBlocks ? QStringLiteral("varchar(10)") : QStringLiteral("text"));
+}
+
+// psqlODBC gives a varchar of no declared length a small size, which is fetched in blocks,
+// and text as long.
+QString FaultServer::longCells(int count, int characters, bool inBlocks)
+{
+    return QStringLiteral("SELECT i, repeat('x', %2)::%3 AS v FROM generate_series(1, %1) AS i")
+        .arg(count)
+        .arg(characters)
+        .arg(inBlocks ? QStringLiteral("varchar") : QStringLiteral("text"));
+}
+
+QString FaultServer::hugeLastValue(int count)
+{
+    return QStringLiteral("SELECT i, CASE WHEN i < %1 THEN '\\xab'::bytea "
+                          "ELSE decode(repeat('ab', 30000000), 'hex') END AS v "
+                          "FROM generate_series(1, %1) AS i")
+        .arg(count);
+}
+
+bool FaultServer::boundCellsHold(int)
+{
+    return true;
+}
+
+QString FaultServer::sharedConnectionString()
+{
+    return TestServer::connectionString();
 }

@@ -3,6 +3,7 @@
 #include "LoginDialog.h"
 #include "OwnTdsServer.h"
 #include "SqlServer.h"
+#include "ui/login/ConnectionString.h"
 
 #include <optional>
 
@@ -80,4 +81,48 @@ QString FaultServer::timeoutText() const
 QString FaultServer::rowsLostBeforeAFailure(bool) const
 {
     return {};
+}
+
+// The test server has no WAITFOR, and sends its rows in packets of 4 KB: each row fills one, so
+// that it leaves as soon as it is made. Columns of more than 4,000 characters are long ones.
+QString FaultServer::trickle(int count, bool inBlocks)
+{
+    return QStringLiteral("WITH n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                          "SELECT i, REPLICATE('x', %2) AS pad, "
+                          "(SELECT COUNT(*) FROM (SELECT pg_sleep(0.1 + 0 * n.i) AS s) t) AS slow "
+                          "FROM n OPTION (MAXRECURSION 0)")
+        .arg(count)
+        .arg(inBlocks ? 4000 : 8000);
+}
+
+QString FaultServer::longCells(int count, int characters, bool inBlocks)
+{
+    const QString type =
+        inBlocks ? QStringLiteral("varchar(4000)") : QStringLiteral("varchar(max)");
+    return QStringLiteral("WITH n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                          "SELECT i, CAST(REPLICATE(CAST('x' AS varchar(max)), %2) AS %3) AS v "
+                          "FROM n OPTION (MAXRECURSION 0)")
+        .arg(count)
+        .arg(characters)
+        .arg(type);
+}
+
+QString FaultServer::hugeLastValue(int count)
+{
+    return QStringLiteral("WITH n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                          "SELECT i, CASE WHEN i < %1 THEN CAST(0xAB AS varbinary(max)) "
+                          "ELSE CAST(REPLICATE(CAST(0xAB AS varbinary(max)), 30000000) "
+                          "AS varbinary(max)) END AS v FROM n OPTION (MAXRECURSION 0)")
+        .arg(count);
+}
+
+bool FaultServer::boundCellsHold(int characters)
+{
+    return characters <= 4000;
+}
+
+QString FaultServer::sharedConnectionString()
+{
+    const SqlServer::Login login = SqlServer::login().value();
+    return connectionString(login.server, login.user, login.password, login.database);
 }

@@ -1,4 +1,5 @@
 #include "FaultServer.h"
+#include "FillChild.h"
 #include "QueryWindow.h"
 #include "SqlServer.h"
 #include "app/Module1.h"
@@ -6,6 +7,7 @@
 #include "ui/query/MainForm.h"
 #include "ui/query/ResultList.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,6 +17,12 @@
 using namespace QueryWindow;
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
 
 const QString connectFailed = QStringLiteral("Failed to connect to SQL server.");
 const QString executeFailed = QStringLiteral("Failed to execute SQL query.");
@@ -124,6 +132,140 @@ private slots:
         expectAtRest();
     }
 
+    // Rows that come a tenth of a second apart: the window answers all the while, and the
+    // commands work as between two rows.
+    void aTricklingServerLeavesTheWindowAnswering_data()
+    {
+        QTest::addColumn<bool>("inBlocks");
+        QTest::newRow("fetched in blocks") << true;
+        QTest::newRow("read row by row") << false;
+    }
+    void aTricklingServerLeavesTheWindowAnswering()
+    {
+        QFETCH(bool, inBlocks);
+        constexpr int rows = 40;
+        QElapsedTimer clock;
+        qint64 last = -1;
+        qint64 longest = 0;
+        bool commandsTried = false;
+        QString boxAfterClear = QStringLiteral("not cleared");
+        Modal::Message message;
+        Modal::Message second;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        connect(&tick, &QTimer::timeout, [&] {
+            if (!clock.isValid())
+                clock.start(); // the fill's first yield
+            const qint64 now = clock.elapsed();
+            if (last >= 0)
+                longest = qMax(longest, now - last);
+            last = now;
+            if (commandsTried || now < 1'500)
+                return;
+            commandsTried = true;
+            form().mnuFileClear_Click();
+            boxAfterClear = statementBox().text();
+            // The second run's message is this one's, and any message of the first run after
+            // it the first run's.
+            Modal::disarm();
+            Modal::acceptMessage(second);
+            form().mnuFileRun_Click();
+            Modal::acceptMessage(message);
+        });
+        tick.start();
+        statementBox().setText(server.trickle(rows, inBlocks));
+        Modal::acceptMessage(message);
+        form().mnuFileRun_Click();
+        Modal::disarm();
+        tick.stop();
+
+        QVERIFY2(!message.shown, qPrintable(message.text));
+        QCOMPARE(rowCount(), rows);
+        QCOMPARE(numberedRows(), rows);
+        expectAtRest();
+        QVERIFY(commandsTried);
+        QCOMPARE(boxAfterClear, QString());
+        QVERIFY2(second.text.startsWith(connectFailed + QStringLiteral("\r\n\r\n")),
+                 qPrintable(second.text));
+        QVERIFY2(longest < 500,
+                 qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(longest)));
+    }
+
+    void exitOrTheCloseBoxDuringASlowFetchEndsTheProcessAtOnce_data()
+    {
+        QTest::addColumn<FillChild::Mode>("mode");
+        QTest::addColumn<bool>("inBlocks");
+        QTest::newRow("Exit, fetched in blocks") << FillChild::Mode::ExitWhileWaiting << true;
+        QTest::newRow("Exit, read row by row") << FillChild::Mode::ExitWhileWaiting << false;
+        QTest::newRow("close box, fetched in blocks") << FillChild::Mode::CloseWhileWaiting << true;
+        QTest::newRow("close box, read row by row") << FillChild::Mode::CloseWhileWaiting << false;
+    }
+    void exitOrTheCloseBoxDuringASlowFetchEndsTheProcessAtOnce()
+    {
+        QFETCH(FillChild::Mode, mode);
+        QFETCH(bool, inBlocks);
+        const FillChild::Outcome outcome =
+            FillChild::run(mode, FaultServer::trickle(200, inBlocks));
+        QCOMPARE(outcome.status, QProcess::NormalExit);
+        QCOMPARE(outcome.code, 0);
+        QVERIFY2(!outcome.output.contains("resumed"), outcome.output.constData());
+        QVERIFY2(outcome.endMilliseconds >= 0 && outcome.endMilliseconds < 1'000,
+                 qPrintable(QStringLiteral("the process ended %1 ms after it was asked to")
+                                .arg(outcome.endMilliseconds)));
+    }
+
+    void longCellsTakeLittleMoreMemoryThanTheListKeeps_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<bool>("inBlocks");
+        QTest::newRow("300 of 1,000,000 characters, in blocks") << 300 << 1'000'000 << true;
+        QTest::newRow("300 of 1,000,000 characters, row by row") << 300 << 1'000'000 << false;
+        QTest::newRow("30,000 of 1,000 characters, in blocks") << 30'000 << 1'000 << true;
+    }
+    void longCellsTakeLittleMoreMemoryThanTheListKeeps()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, characters);
+        QFETCH(bool, inBlocks);
+        if (sanitized)
+            QSKIP("a sanitizer's own memory hides the program's");
+        if (inBlocks && !FaultServer::boundCellsHold(characters))
+            QSKIP("the driver fetches no cell that long in blocks");
+        const FillChild::Outcome outcome = FillChild::run(
+            FillChild::Mode::Peak, FaultServer::longCells(rows, characters, inBlocks));
+        QCOMPARE(outcome.status, QProcess::NormalExit);
+        QCOMPARE(outcome.code, 0);
+        QCOMPARE(outcome.figure("message"), 0);
+        QCOMPARE(outcome.figure("rows"), rows);
+        QCOMPARE(outcome.figure("numbered"), rows);
+        // Far from the bench's target, near enough to catch a read-ahead that keeps blocks of
+        // long values, or every value twice.
+        const qint64 peak = outcome.figure("peak");
+        const qint64 kept = outcome.figure("kept");
+        QVERIFY2(
+            peak <= kept * 3 / 2 + (qint64(128) << 20),
+            qPrintable(QStringLiteral("peak %1 MB, kept %2 MB").arg(peak >> 20).arg(kept >> 20)));
+    }
+
+    // The worker runs out of memory turning the last row's value into text: the rows before
+    // stay, the fill ends as after any other failure, and the process lives on.
+    void runningOutOfMemoryWhileReadingKeepsTheRowsBefore()
+    {
+        if (sanitized)
+            QSKIP("a sanitizer needs more address space than it leaves the program");
+        constexpr int rows = 200;
+        const FillChild::Outcome outcome =
+            FillChild::run(FillChild::Mode::OutOfMemory, FaultServer::hugeLastValue(rows));
+        QCOMPARE(outcome.status, QProcess::NormalExit);
+        QCOMPARE(outcome.code, 0);
+        QCOMPARE(outcome.figure("message"), 0);
+        QCOMPARE(outcome.figure("at-rest"), 1);
+        QCOMPARE(outcome.figure("rows"), rows - 1);
+        QCOMPARE(outcome.figure("numbered"), rows - 1);
+    }
+
     void aStatementLongerThanTheQueryTimeoutFailsAndTheNextRunWorks()
     {
         run(QStringLiteral("SELECT 'kept' AS k"));
@@ -148,9 +290,19 @@ private slots:
     }
 };
 
+int main(int argc, char** argv)
+{
+    int status = 0;
+    if (FillChild::runIfChild(argc, argv, status))
+        return status;
 #ifdef SARVELO_SQLSERVER_TESTS
-SQLSERVER_TEST_MAIN(FillFaultsTest)
-#else
-QTEST_MAIN(FillFaultsTest)
+    if (SqlServer::reportMissing())
+        return SqlServer::skipped;
 #endif
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    FillFaultsTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_fill_faults.moc"

@@ -1,6 +1,12 @@
 #include "ui/query/CellStore.h"
+#include "ui/query/SystemPages.h"
 
+#include <QFile>
 #include <QTest>
+#include <new>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -51,6 +57,53 @@ void expectLines(const CellStore& store, const Lines& lines)
     QVERIFY(store.cell(qint32(lines.size()), 0).isEmpty());
     QVERIFY(store.cell(-1, 0).isEmpty());
 }
+
+// A sanitizer needs more address space than a limit leaves, and Windows has no such limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(_WIN32)
+constexpr bool noAddressSpaceLimit = true;
+#else
+constexpr bool noAddressSpaceLimit = false;
+#endif
+
+#ifndef _WIN32
+
+// The address space this process has mapped, in bytes.
+rlim_t mappedBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return rlim_t(line.mid(7).trimmed().split(' ').first().toULongLong()) * 1024;
+    return 0;
+}
+
+// For as long as it lives, the process can map at most spare bytes more than it has.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(rlim_t spare)
+    {
+        getrlimit(RLIMIT_AS, &m_before);
+        const rlimit limited{mappedBytes() + spare, m_before.rlim_max};
+        m_set = setrlimit(RLIMIT_AS, &limited) == 0;
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_before); }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_before{};
+    bool m_set = false;
+};
+#else
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(size_t) {}
+    bool isSet() const { return false; }
+};
+#endif
 
 } // namespace
 
@@ -202,6 +255,57 @@ private slots:
         QVERIFY(!store.setCell(0, 0, QStringLiteral("lost")));
 
         const Lines again{{"é", QString(), "🦀"}, {"c"}};
+        fill(store, again);
+        expectLines(store, again);
+    }
+
+    // The memory runs out part-way through a cell that spans chunks: the cell reads as never
+    // written, and the cells after it in the row read as written.
+    void aCellThatCannotBeStoredLeavesNothingBehind_data()
+    {
+        QTest::addColumn<QString>("lost");
+        QTest::newRow("Latin-1") << QString(8 * chunkBytes, u'y');
+        QTest::newRow("UTF-16") << QString(4 * chunkBytes, u'漢');
+    }
+    void aCellThatCannotBeStoredLeavesNothingBehind()
+    {
+        QFETCH(QString, lost);
+        if (noAddressSpaceLimit)
+            QSKIP("no limit of the address space can be set here");
+        CellStore store;
+        const qint32 row = store.addRow();
+        QVERIFY(store.setCell(row, 0, QStringLiteral("first")));
+        bool refused = false;
+        {
+            const AddressSpaceLimit limit(3 * chunkBytes);
+            QVERIFY(limit.isSet());
+            try {
+                store.setCell(row, 2, lost);
+            } catch (const std::bad_alloc&) {
+                refused = true;
+            }
+        }
+        QVERIFY(refused);
+        QVERIFY(store.setCell(row, 3, QStringLiteral("after")));
+        QVERIFY(store.setCell(store.addRow(), 0, QStringLiteral("next")));
+        expectLines(store, Lines{{"first", "", "", "after"}, {"next"}});
+    }
+
+    // Clearing a large store where no thread can be started releases its memory in place.
+    void aClearWithoutAThreadLeavesAUsableStore()
+    {
+        if (noAddressSpaceLimit)
+            QSKIP("no limit of the address space can be set here");
+        CellStore store;
+        fill(store, Lines{{QString(16 * chunkBytes, u'a'), "b"}});
+        {
+            const AddressSpaceLimit limit(0);
+            QVERIFY(limit.isSet());
+            store.clear();
+            QCOMPARE(backgroundReleasesRunning(), 0);
+        }
+        expectLines(store, Lines{});
+        const Lines again{{"c", "漢"}};
         fill(store, again);
         expectLines(store, again);
     }

@@ -15,7 +15,7 @@ bool fitsInOneByte(QStringView text)
 
 } // namespace
 
-void CellStore::clear()
+void CellStore::clear() noexcept
 {
     m_rows.clear();
     m_cellEnds.clear();
@@ -45,19 +45,29 @@ bool CellStore::setCell(qint32 row, qint32 column, QStringView text)
     if (bytes > maxRowBytes - rowBytes)
         return false;
 
-    for (quint64 skipped = cellCount(row); skipped < quint64(column); ++skipped)
-        m_cellEnds.push_back(quint32(rowBytes));
-    if (oneByte) {
-        m_text.append(bytes, [&](char* to, size_t done, size_t n) {
-            for (size_t i = 0; i < n; ++i)
-                to[i] = char(text[qsizetype(done + i)].unicode());
-        });
-    } else {
-        const auto* from = reinterpret_cast<const char*>(text.utf16());
-        m_text.append(bytes,
-                      [&](char* to, size_t done, size_t n) { std::memcpy(to, from + done, n); });
+    // A write that runs out of memory part-way takes back what it added, so that the cell
+    // reads as never written and the next one starts where it should.
+    const size_t cellEntries = m_cellEnds.size();
+    const size_t textBytes = m_text.size();
+    try {
+        for (quint64 skipped = cellCount(row); skipped < quint64(column); ++skipped)
+            m_cellEnds.push_back(quint32(rowBytes));
+        if (oneByte) {
+            m_text.append(bytes, [&](char* to, size_t done, size_t n) {
+                for (size_t i = 0; i < n; ++i)
+                    to[i] = char(text[qsizetype(done + i)].unicode());
+            });
+        } else {
+            const auto* from = reinterpret_cast<const char*>(text.utf16());
+            m_text.append(
+                bytes, [&](char* to, size_t done, size_t n) { std::memcpy(to, from + done, n); });
+        }
+        m_cellEnds.push_back(quint32(rowBytes + bytes) | (oneByte ? 0 : utf16Cell));
+    } catch (...) {
+        m_cellEnds.shrink(cellEntries);
+        m_text.shrink(textBytes);
+        throw;
     }
-    m_cellEnds.push_back(quint32(rowBytes + bytes) | (oneByte ? 0 : utf16Cell));
     return true;
 }
 

@@ -12,7 +12,7 @@
 // clearing them is a few frees rather than millions.
 class CellStore {
 public:
-    void clear();
+    void clear() noexcept;
 
     qint32 rowCount() const { return qint32(m_rows.size()); }
     qint32 addRow();

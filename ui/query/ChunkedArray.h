@@ -49,12 +49,24 @@ public:
         }
     }
 
-    // A large array's pages go back to the system in the background.
-    void clear()
+    // Drops the elements from size on, as if they had never been appended; the chunks they
+    // took stay for the next ones.
+    void shrink(size_t size)
+    {
+        if (size < m_size)
+            m_size = size;
+    }
+
+    // A large array's pages go back to the system in the background, or here where no
+    // background release can be started.
+    void clear() noexcept
     {
         if (m_chunks.size() > chunksReleasedInPlace) {
-            auto chunks = std::make_shared<std::vector<Chunk>>(std::move(m_chunks));
-            releaseInBackground([chunks] { chunks->clear(); });
+            try {
+                auto chunks = std::make_shared<std::vector<Chunk>>(std::move(m_chunks));
+                releaseInBackground([chunks] { chunks->clear(); });
+            } catch (...) {
+            }
         }
         std::vector<Chunk>().swap(m_chunks);
         m_size = 0;
@@ -71,14 +83,15 @@ private:
     };
     using Chunk = std::unique_ptr<T[], Release>;
 
-    // Where the next element goes; a full last chunk gets a new one after it.
+    // Where the next element goes; a full last chunk gets a new one after it, unless shrinking
+    // left one there already.
     T* room()
     {
-        if (m_size % chunkSize == 0) {
+        if (m_size % chunkSize == 0 && m_size / chunkSize == m_chunks.size()) {
             Chunk chunk(static_cast<T*>(takeSystemPages(chunkBytes)));
             m_chunks.push_back(std::move(chunk));
         }
-        return &m_chunks.back()[m_size % chunkSize];
+        return &m_chunks[m_size / chunkSize][m_size % chunkSize];
     }
 
     std::vector<Chunk> m_chunks;

@@ -38,6 +38,9 @@ void MainForm::FillResultList()
     skipOnFailure([&] { setCursor(Qt::WaitCursor); });
     skipOnFailure([&] { lvResult->clearListItems(); });
     skipOnFailure([&] { lvResult->setVisible(false); });
+    // Rows the server has not sent yet are waited for with the window still answering, so
+    // that every command works as it does between two rows.
+    skipOnFailure([&] { rsQuery->whileWaitingForRows([] { QCoreApplication::processEvents(); }); });
 
     for (;;) {
         bool atEnd = true;

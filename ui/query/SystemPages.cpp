@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <new>
-#include <system_error>
 #include <thread>
 
 #ifdef _WIN32
@@ -43,15 +42,16 @@ void releaseSystemPages(void* pages, size_t bytes)
 
 void releaseInBackground(std::function<void()> release)
 {
-    const auto finish = [release] {
-        release();
-        --releasesRunning;
-    };
     ++releasesRunning;
     try {
-        std::thread(finish).detach();
-    } catch (const std::system_error&) {
-        finish();
+        std::thread([release] {
+            release();
+            --releasesRunning;
+        }).detach();
+    } catch (...) {
+        // No thread, or no memory to start one with.
+        release();
+        --releasesRunning;
     }
 }
 

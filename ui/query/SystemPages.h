@@ -11,8 +11,8 @@ void* takeSystemPages(size_t bytes);
 void releaseSystemPages(void* pages, size_t bytes);
 
 // Runs release on a thread of its own: handing a gigabyte back takes the system about a tenth
-// of a second, which the window need not wait for. Where no thread can be started it runs
-// here.
+// of a second, which the window need not wait for. Where no thread can be started, for want of
+// threads or of memory, it runs here. Release must not throw.
 void releaseInBackground(std::function<void()> release);
 // How many background releases have not finished yet; memory figures wait for none.
 int backgroundReleasesRunning();

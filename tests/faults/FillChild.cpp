@@ -1,0 +1,179 @@
+#include "FillChild.h"
+
+#include "FaultServer.h"
+#include "QueryWindow.h"
+#include "app/Application.h"
+#include "app/Module1.h"
+#include "db/Connection.h"
+#include "ui/common/ProcessEnd.h"
+#include "ui/query/MainForm.h"
+#include "ui/query/ResultList.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace FillChild {
+
+namespace {
+
+constexpr const char* modeVariable = "FILL_CHILD_MODE";
+constexpr const char* statementVariable = "FILL_CHILD_STATEMENT";
+// What the child may take beyond the address space it has when the run starts.
+constexpr rlim_t spareAddressSpace = rlim_t(256) << 20;
+
+// A line of /proc/self/status, in bytes.
+qint64 statusBytes(const char* name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(name) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+// Every row whose first cell the list holds shows its own number there.
+int numberedRows()
+{
+    int numbered = 0;
+    for (int row = 0; row < QueryWindow::rowCount(); ++row) {
+        const QString first = QueryWindow::cell(row, 0);
+        if (first == QString::number(row + 1))
+            ++numbered;
+        else if (!first.isEmpty())
+            return -1;
+    }
+    return numbered;
+}
+
+void report(const char* name, qint64 value)
+{
+    std::printf("%s %lld\n", name, static_cast<long long>(value));
+    std::fflush(stdout);
+}
+
+void reportRun(const Modal::Message& message)
+{
+    report("rows", QueryWindow::rowCount());
+    report("numbered", numberedRows());
+    report("message", message.shown ? 1 : 0);
+    if (message.shown)
+        std::printf("text %s\n", qPrintable(message.text));
+}
+
+int childMain(int argc, char** argv, Mode mode, const QString& statement)
+{
+    Application application(argc, argv);
+    MainForm& form = QueryWindow::form();
+    form.show();
+    Module1::cnSQL().setConnectionString(FaultServer::sharedConnectionString());
+    // The driver loaded, the window laid out and a worker's memory set up, so that what
+    // follows is the run's own.
+    QueryWindow::run(QStringLiteral("SELECT 1 AS one UNION ALL SELECT 2"));
+
+    switch (mode) {
+    case Mode::Peak: {
+        const qint64 before = statusBytes("VmRSS");
+        // Writing 5 there starts the peak afresh from what is resident now.
+        QFile peak(QStringLiteral("/proc/self/clear_refs"));
+        if (!peak.open(QIODevice::WriteOnly) || peak.write("5") != 1)
+            qFatal("the peak of resident memory cannot be reset");
+        peak.close();
+        const Modal::Message message = QueryWindow::run(statement);
+        report("peak", statusBytes("VmHWM") - before);
+        report("kept", statusBytes("VmRSS") - before);
+        reportRun(message);
+        break;
+    }
+    case Mode::OutOfMemory: {
+        const rlim_t limit = rlim_t(statusBytes("VmSize")) + spareAddressSpace;
+        const rlimit addressSpace{limit, limit};
+        if (setrlimit(RLIMIT_AS, &addressSpace) != 0)
+            qFatal("the address space cannot be limited");
+        const Modal::Message message = QueryWindow::run(statement);
+        reportRun(message);
+        report("at-rest", QueryWindow::list().isVisible() &&
+                              form.cursor().shape() == Qt::ArrowCursor &&
+                              Module1::cnSQL().State() == 0);
+        break;
+    }
+    case Mode::ExitWhileWaiting:
+    case Mode::CloseWhileWaiting:
+        // The first event the loop runs is the fill's first yield.
+        QTimer::singleShot(0, [&form, mode] {
+            std::puts("armed");
+            std::fflush(stdout);
+            QTimer::singleShot(endAfterMilliseconds, [&form, mode] {
+                if (mode == Mode::CloseWhileWaiting)
+                    form.close();
+                else
+                    form.findChild<QAction*>(QStringLiteral("mnuFileExit"))->trigger();
+            });
+        });
+        QueryWindow::run(statement);
+        std::puts("resumed");
+        std::fflush(stdout);
+        return 3;
+    }
+    endProcessNow(EXIT_SUCCESS);
+}
+
+} // namespace
+
+qint64 Outcome::figure(const char* name) const
+{
+    const QByteArray prefix = QByteArray(name) + ' ';
+    for (const QByteArray& line : output.split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).toLongLong();
+    return -1;
+}
+
+Outcome run(Mode mode, const QString& statement)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(modeVariable), QString::number(int(mode)));
+    environment.insert(QLatin1String(statementVariable), statement);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    Outcome outcome;
+    QElapsedTimer sinceArmed;
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    while (child.state() != QProcess::NotRunning) {
+        if (sinceStart.elapsed() > 300'000) {
+            child.kill();
+            child.waitForFinished();
+            break;
+        }
+        child.waitForReadyRead(50);
+        outcome.output += child.readAllStandardOutput();
+        if (!sinceArmed.isValid() && outcome.output.contains("armed\n"))
+            sinceArmed.start();
+    }
+    outcome.output += child.readAllStandardOutput();
+    if (sinceArmed.isValid())
+        outcome.endMilliseconds = sinceArmed.elapsed() - endAfterMilliseconds;
+    outcome.status = child.exitStatus();
+    outcome.code = child.exitCode();
+    return outcome;
+}
+
+bool runIfChild(int argc, char** argv, int& status)
+{
+    if (!qEnvironmentVariableIsSet(modeVariable))
+        return false;
+    status = childMain(argc, argv, Mode(qEnvironmentVariableIntValue(modeVariable)),
+                       qEnvironmentVariable(statementVariable));
+    return true;
+}
+
+} // namespace FillChild

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+// A fill in a process of its own, for what a test sees only from outside the process: its peak
+// of memory, an address space that runs out, its end. The child is this test program started
+// again; it signs in to the server the other tests share and runs one statement in the window.
+namespace FillChild {
+
+enum class Mode {
+    Peak,              // reports resident memory before, at its peak during, and after the run
+    OutOfMemory,       // runs with little address space to spare, and reports what the list kept
+    ExitWhileWaiting,  // triggers Exit a moment into the fill
+    CloseWhileWaiting, // closes the window from its close box a moment into the fill
+};
+
+struct Outcome {
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int code = -1;
+    QByteArray output;
+    // For the two ways of ending: from the moment the end was due to the end of the process.
+    qint64 endMilliseconds = -1;
+
+    // A figure the child reported as "name value" on a line of its own; -1 if none.
+    qint64 figure(const char* name) const;
+};
+
+// Runs the statement in a child in the given mode, and waits for it to end.
+Outcome run(Mode mode, const QString& statement);
+
+// In main, before anything else: true, with the child's exit status, when this process is a
+// child.
+bool runIfChild(int argc, char** argv, int& status);
+
+// How long after the fill's first yield the child ends itself.
+constexpr int endAfterMilliseconds = 300;
+
+} // namespace FillChild
