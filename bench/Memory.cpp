@@ -39,18 +39,10 @@ qint64 residentBytesAsIs()
 void resetPeakResident()
 {
     waitForBackgroundReleases();
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
-        qFatal("The peak of resident memory cannot be reset");
+    resetProcessPeakResident();
 }
 
 qint64 peakResidentBytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        qFatal("/proc/self/status cannot be read");
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    qFatal("/proc/self/status has no VmHWM");
+    return processPeakResidentBytes();
 }

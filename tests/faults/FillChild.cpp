@@ -1,5 +1,6 @@
 #include "FillChild.h"
 
+#include "ChildMemory.h"
 #include "FaultServer.h"
 #include "QueryWindow.h"
 #include "app/Application.h"
@@ -11,10 +12,8 @@
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTimer>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace FillChild {
 
@@ -23,20 +22,7 @@ namespace {
 constexpr const char* modeVariable = "FILL_CHILD_MODE";
 constexpr const char* statementVariable = "FILL_CHILD_STATEMENT";
 // What the child may take beyond the address space it has when the run starts.
-constexpr rlim_t spareAddressSpace = rlim_t(256) << 20;
-
-// A line of /proc/self/status, in bytes.
-qint64 statusBytes(const char* name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(name) + ':';
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
-}
+constexpr qint64 spareAddressSpace = qint64(256) << 20;
 
 // Every row whose first cell the list holds shows its own number there.
 int numberedRows()
@@ -79,23 +65,16 @@ int childMain(int argc, char** argv, Mode mode, const QString& statement)
 
     switch (mode) {
     case Mode::Peak: {
-        const qint64 before = statusBytes("VmRSS");
-        // Writing 5 there starts the peak afresh from what is resident now.
-        QFile peak(QStringLiteral("/proc/self/clear_refs"));
-        if (!peak.open(QIODevice::WriteOnly) || peak.write("5") != 1)
-            qFatal("the peak of resident memory cannot be reset");
-        peak.close();
+        const qint64 before = ChildMemory::residentBytes();
+        ChildMemory::startPeakAfresh();
         const Modal::Message message = QueryWindow::run(statement);
-        report("peak", statusBytes("VmHWM") - before);
-        report("kept", statusBytes("VmRSS") - before);
+        report("peak", ChildMemory::peakBytes() - before);
+        report("kept", ChildMemory::residentBytes() - before);
         reportRun(message);
         break;
     }
     case Mode::OutOfMemory: {
-        const rlim_t limit = rlim_t(statusBytes("VmSize")) + spareAddressSpace;
-        const rlimit addressSpace{limit, limit};
-        if (setrlimit(RLIMIT_AS, &addressSpace) != 0)
-            qFatal("the address space cannot be limited");
+        ChildMemory::limitAddressSpace(spareAddressSpace);
         const Modal::Message message = QueryWindow::run(statement);
         reportRun(message);
         report("at-rest", QueryWindow::list().isVisible() &&

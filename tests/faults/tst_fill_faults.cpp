@@ -1,3 +1,4 @@
+#include "ChildMemory.h"
 #include "FaultServer.h"
 #include "FillChild.h"
 #include "QueryWindow.h"
@@ -231,6 +232,8 @@ private slots:
         QFETCH(bool, inBlocks);
         if (sanitized)
             QSKIP("a sanitizer's own memory hides the program's");
+        if (const QString why = ChildMemory::whyNoPeak(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         if (inBlocks && !FaultServer::boundCellsHold(characters))
             QSKIP("the driver fetches no cell that long in blocks");
         const FillChild::Outcome outcome = FillChild::run(
@@ -255,6 +258,8 @@ private slots:
     {
         if (sanitized)
             QSKIP("a sanitizer needs more address space than it leaves the program");
+        if (const QString why = ChildMemory::whyNoLimit(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         constexpr int rows = 200;
         const FillChild::Outcome outcome =
             FillChild::run(FillChild::Mode::OutOfMemory, FaultServer::hugeLastValue(rows));
