@@ -45,6 +45,16 @@ bool hasLatinDigits(const QLocale& locale)
     return locale.zeroDigit() == QLatin1String("0");
 }
 
+// The exponent's letter, of the Latin script as Windows writes it in every locale: where the
+// locale's own is of another script (Arabic's "اس"), "E". A system locale on Windows can have
+// Windows' 0 to 9 and yet Qt's Arabic exponent, so the letter is judged on its own.
+QString latinExponent(const QLocale& locale)
+{
+    const QString exponent = locale.exponential();
+    return exponent.compare(QLatin1String("e"), Qt::CaseInsensitive) == 0 ? exponent
+                                                                          : QStringLiteral("E");
+}
+
 // An offset from UTC as SQL Server writes it: "+05:30", "-14:00".
 QString offsetText(qint16 minutes)
 {
@@ -61,7 +71,7 @@ ValueText::ValueText(const QLocale& locale)
       m_timestamp(fullYearDateFormat(locale) + u' ' + timeFormatWithSeconds(locale), locale),
       m_decimalPoint(decimalPointForLatinDigits(locale)),
       m_negativeSign(hasLatinDigits(locale) ? locale.negativeSign() : QStringLiteral("-")),
-      m_exponent(hasLatinDigits(locale) ? locale.exponential() : QStringLiteral("E"))
+      m_exponent(latinExponent(locale))
 {
 }
 
