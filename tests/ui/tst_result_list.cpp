@@ -2,9 +2,15 @@
 #include "ui/query/SystemPages.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 #include <stdexcept>
 #include <unistd.h>
 #ifdef __GLIBC__
@@ -24,6 +30,52 @@ qint64 residentBytes()
 QString shown(const ResultList& list, int row, int column)
 {
     return list.model()->data(list.model()->index(row, column), Qt::DisplayRole).toString();
+}
+
+// The list as it used to be, a tree view over the same rows: what the list must still look
+// and act like.
+class FormerList : public QTreeView {
+public:
+    explicit FormerList(const ResultList& list)
+    {
+        setModel(list.model());
+        setFont(list.font());
+        setRootIsDecorated(false);
+        setItemsExpandable(false);
+        setUniformRowHeights(true);
+        setAllColumnsShowFocus(true);
+        setSelectionBehavior(QAbstractItemView::SelectRows);
+        setSelectionMode(QAbstractItemView::ExtendedSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        header()->setSectionResizeMode(QHeaderView::Interactive);
+        header()->setStretchLastSection(false);
+        resize(list.size());
+    }
+};
+
+void fill(ResultList& list, int rows)
+{
+    for (const char* header : {"id", "label", "", "label"})
+        list.addColumnHeader(QString::fromLatin1(header));
+    list.setVisible(false);
+    for (int row = 0; row < rows; ++row) {
+        const qint32 line = list.addListItem();
+        list.setItemText(line, QString::number(row));
+        list.setSubItem(line, 1, QStringLiteral("line %1").arg(row));
+        if (row % 3)
+            list.setSubItem(line, 3, QStringLiteral("é字").repeated(row % 40));
+    }
+    list.setVisible(true);
+}
+
+QImage shot(QWidget& view)
+{
+    view.activateWindow();
+    view.setFocus();
+    if (!QTest::qWaitForWindowActive(&view))
+        return {};
+    QCoreApplication::processEvents();
+    return view.grab().toImage();
 }
 
 } // namespace
@@ -98,6 +150,166 @@ private slots:
                                  list.setSubItem(line, 2, QStringLiteral("none")));
         list.setSubItem(line, 1, QStringLiteral("b1"));
         QCOMPARE(shown(list, line, 1), QStringLiteral("b1"));
+    }
+
+    // Pixel for pixel: headers at their default width, lines as high, no grid, no row numbers,
+    // the selection and the focus across whole lines.
+    void theListLooksAsItUsedTo()
+    {
+        ResultList list(nullptr);
+        list.resize(420, 300);
+        fill(list, 100);
+        FormerList former(list);
+        list.show();
+        former.show();
+        for (QAbstractItemView* view :
+             {static_cast<QAbstractItemView*>(&list), static_cast<QAbstractItemView*>(&former)}) {
+            view->move(0, 0);
+            QVERIFY(QTest::qWaitForWindowExposed(view));
+            view->selectionModel()->setCurrentIndex(list.model()->index(5, 0),
+                                                    QItemSelectionModel::NoUpdate);
+            for (int row : {2, 5, 6})
+                view->selectionModel()->select(list.model()->index(row, 0),
+                                               QItemSelectionModel::Select |
+                                                   QItemSelectionModel::Rows);
+        }
+        const QImage shown = shot(list);
+        const QImage before = shot(former);
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown.size(), before.size());
+        QVERIFY(shown == before);
+    }
+
+    void keysMoveByLinesAsTheyUsedTo_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::newRow("down and up") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up};
+        QTest::newRow("up at the top") << QList<int>{Qt::Key_Up, Qt::Key_Up};
+        QTest::newRow("pages down and up")
+            << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_PageUp};
+        QTest::newRow("end, down, home")
+            << QList<int>{Qt::Key_End, Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Home};
+        QTest::newRow("end and page up") << QList<int>{Qt::Key_End, Qt::Key_PageUp, Qt::Key_Up};
+        QTest::newRow("left and right scroll")
+            << QList<int>{Qt::Key_Down, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left};
+    }
+    void keysMoveByLinesAsTheyUsedTo()
+    {
+        QFETCH(QList<int>, keys);
+        ResultList list(nullptr);
+        list.resize(200, 240);
+        fill(list, 1000);
+        FormerList former(list);
+        QList<QAbstractItemView*> views{&list, &former};
+        for (QAbstractItemView* view : views) {
+            view->show();
+            QVERIFY(QTest::qWaitForWindowExposed(view));
+            view->setCurrentIndex(list.model()->index(0, 0));
+        }
+        for (const int key : keys) {
+            QTest::keyClick(&list, Qt::Key(key));
+            QTest::keyClick(&former, Qt::Key(key));
+            QCOMPARE(list.currentIndex().row(), former.currentIndex().row());
+            QCOMPARE(list.selectionModel()->selectedRows(),
+                     former.selectionModel()->selectedRows());
+            QCOMPARE(list.selectionModel()->selectedIndexes().size(), 4);
+            QCOMPARE(list.verticalScrollBar()->value(), former.verticalScrollBar()->value());
+            QCOMPARE(list.horizontalScrollBar()->value(), former.horizontalScrollBar()->value());
+        }
+        QTest::keyClick(&list, Qt::Key_Tab);
+        QVERIFY(!list.hasFocus());
+    }
+
+    void copyTakesTheSelectedLinesWhole()
+    {
+        ResultList list(nullptr);
+        fill(list, 10);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setCurrentIndex(list.model()->index(8, 2));
+        QTest::keyClick(&list, Qt::Key_Up, Qt::ShiftModifier);
+        QTest::keyClick(&list, Qt::Key_Up, Qt::ShiftModifier);
+        QTest::keySequence(&list, QKeySequence::Copy);
+        // Every column of each line, an empty cell as nothing between its tabs.
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("6\tline 6\t\t\n7\tline 7\t\t%1\n8\tline 8\t\t%2\n")
+                     .arg(QStringLiteral("é字").repeated(7), QStringLiteral("é字").repeated(8)));
+    }
+
+    // A screen reader finds the same table as before: its size, the column headers by name
+    // and each cell's text, under its column's header.
+    void screenReadersSeeTheSameTable()
+    {
+        ResultList list(nullptr);
+        fill(list, 5);
+        FormerList former(list);
+        list.show();
+        former.show();
+        QAccessibleTableInterface* table =
+            QAccessible::queryAccessibleInterface(&list)->tableInterface();
+        QAccessibleTableInterface* formerTable =
+            QAccessible::queryAccessibleInterface(&former)->tableInterface();
+        QVERIFY(table && formerTable);
+        QCOMPARE(table->rowCount(), 5);
+        QCOMPARE(table->columnCount(), 4);
+        for (int column = 0; column < 4; ++column) {
+            QCOMPARE(table->columnDescription(column), formerTable->columnDescription(column));
+            for (int row = 0; row < 5; ++row) {
+                QAccessibleInterface* cell = table->cellAt(row, column);
+                QAccessibleInterface* formerCell = formerTable->cellAt(row, column);
+                QVERIFY(cell && formerCell);
+                QCOMPARE(cell->text(QAccessible::Name), formerCell->text(QAccessible::Name));
+                const QList<QAccessibleInterface*> headers =
+                    cell->tableCellInterface()->columnHeaderCells();
+                QCOMPARE(headers.size(), 1);
+                QCOMPARE(headers.first()->role(), QAccessible::ColumnHeader);
+                QCOMPARE(headers.first()->text(QAccessible::Name),
+                         formerCell->tableCellInterface()->columnHeaderCells().first()->text(
+                             QAccessible::Name));
+            }
+        }
+        QCOMPARE(table->cellAt(2, 1)->text(QAccessible::Name), QStringLiteral("line 2"));
+        QCOMPARE(table->columnDescription(1), QStringLiteral("label"));
+    }
+
+    // The view keeps at most a few bytes a row for what it shows, and gives them back when the
+    // list is cleared.
+    void theViewKeepsNextToNothingPerRow()
+    {
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+        QSKIP("the C library's own allocator is not the one in use");
+#else
+        constexpr qint64 rows = 2'000'000;
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+        ResultList list(nullptr);
+        list.addColumnHeader(QStringLiteral("a"));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const qint64 before = residentBytes();
+        list.setVisible(false);
+        for (qint64 row = 0; row < rows; ++row)
+            list.addListItem();
+        QCoreApplication::processEvents();
+        const qint64 held = residentBytes();
+        list.setVisible(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QCoreApplication::processEvents();
+        const qint64 shown = residentBytes();
+        list.clearListItems();
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(backgroundReleasesRunning(), 0);
+        malloc_trim(0);
+        const qint64 cleared = residentBytes();
+
+        const QString figures = QStringLiteral("before %1 MB, held %2 MB, shown %3 MB, "
+                                               "cleared %4 MB")
+                                    .arg(before >> 20)
+                                    .arg(held >> 20)
+                                    .arg(shown >> 20)
+                                    .arg(cleared >> 20);
+        QVERIFY2(before > 0 && shown - held < 10 * rows, qPrintable(figures));
+        QVERIFY2(cleared - before < 2 * rows, qPrintable(figures));
+#endif
     }
 
     void clearingALargeListHandsItsMemoryBack()
