@@ -14,6 +14,10 @@ namespace {
 constexpr qint64 columns = 5;
 constexpr int rounds = 3;
 constexpr double mostScale = 10.5;
+constexpr double mostRunPerFloor = 1.0;
+constexpr double mostBytesPerCell = 20;
+constexpr qint64 mostGap = 50'000'000;
+constexpr qint64 mostClearing = 100'000'000;
 constexpr qint64 mostLeftBehind = 100'000'000;
 
 } // namespace
@@ -56,6 +60,8 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, const QString& 
 
     const qint64 growth = after - before;
     const double runScale = double(run.total()) / double(million.run);
+    const double runPerFloor = double(run.total()) / double(floor);
+    const double perCell = double(growth) / double(rows * columns);
     const double memoryScale = double(growth) / double(million.growth);
     const qint64 leftBehind = asIsAfterSmall - asIsBefore;
     std::printf("\n%s rows, %s cells, shortest of %d rounds\n", qPrintable(grouped(rows)),
@@ -64,18 +70,22 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, const QString& 
                 "first paint %.3f\n",
                 seconds(run.total()), seconds(run.beforeFill), seconds(run.fill),
                 seconds(run.afterFill), seconds(run.paint));
-    std::printf("  run / 1M run       %7.2f%s\n", runScale, verdict(runScale <= mostScale));
-    // How the driver and the machine themselves scale, to set the run's scaling against.
+    // How the driver and the machine themselves scale, to set the run's scaling against: the
+    // driver's own cost grows faster than the rows, so the run is set against the floor of the
+    // same rows as well.
     std::printf("  floor              %7.3f s   %.2f times the 1M floor\n", seconds(floor),
                 double(floor) / double(million.floor));
+    std::printf("  run/floor          %7.2f     over the same rows%s\n", runPerFloor,
+                verdict(runPerFloor <= mostRunPerFloor));
+    std::printf("  run / 1M run       %7.2f%s\n", runScale, verdict(runScale <= mostScale));
     printWaits(run.waits);
-    std::printf("  memory per cell    %7.1f B   resident growth %.1f MB\n",
-                double(growth) / double(rows * columns), double(growth) / 1e6);
+    std::printf("  memory per cell    %7.1f B   resident growth %.1f MB%s\n", perCell,
+                double(growth) / 1e6, verdict(perCell <= mostBytesPerCell));
     std::printf("  growth / 1M growth %7.2f%s\n", memoryScale, verdict(memoryScale <= mostScale));
     std::printf("  longest gap        %7.1f ms  between two event-loop iterations in the fill%s\n",
-                milliseconds(longestGap), verdict(longestGap <= 50'000'000));
+                milliseconds(longestGap), verdict(longestGap <= mostGap));
     std::printf("  clearing           %7.1f ms  the next run, SELECT 1, after the full list%s\n",
-                milliseconds(clear), verdict(clear <= 100'000'000));
+                milliseconds(clear), verdict(clear <= mostClearing));
     std::printf("  resident, as is    %7.1f MB  before the first large run; %.1f MB after it; "
                 "%.1f MB after the small run that clears it\n",
                 double(asIsBefore) / 1e6, double(asIsAfter) / 1e6, double(asIsAfterSmall) / 1e6);

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -67,6 +68,21 @@ void fill(ResultList& list, int rows)
     }
     list.setVisible(true);
 }
+
+// What a widget is asked to paint.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 QImage shot(QWidget& view)
 {
@@ -178,6 +194,32 @@ private slots:
         QVERIFY(!shown.isNull());
         QCOMPARE(shown.size(), before.size());
         QVERIFY(shown == before);
+    }
+
+    // On screen only what changed is painted again: the focus leaves the whole line it was on.
+    void movingTheFocusRepaintsBothLinesWhole()
+    {
+        ResultList list(nullptr);
+        list.resize(420, 300);
+        fill(list, 20);
+        list.show();
+        list.activateWindow();
+        list.setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&list));
+        // As when the list takes the focus: a current line, none selected.
+        list.selectionModel()->setCurrentIndex(list.model()->index(3, 0),
+                                               QItemSelectionModel::NoUpdate);
+        QCoreApplication::processEvents();
+        PaintedRegion painted(list.viewport());
+        QTest::keyClick(&list, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(list.currentIndex().row(), 4);
+        QTRY_VERIFY(!painted.region.isEmpty());
+        for (int row : {3, 4}) {
+            const QRect line(0, list.rowViewportPosition(row), list.viewport()->width(),
+                             list.rowHeight(row));
+            QVERIFY2(painted.region.intersected(line) == QRegion(line),
+                     qPrintable(QString::number(row)));
+        }
     }
 
     void keysMoveByLinesAsTheyUsedTo_data()

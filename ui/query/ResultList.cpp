@@ -197,6 +197,21 @@ QModelIndex ResultList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifi
     }
 }
 
+// The focus frame spans the line, so moving it repaints both lines whole.
+void ResultList::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    updateLine(previous);
+    updateLine(current);
+}
+
+void ResultList::updateLine(const QModelIndex& index)
+{
+    if (index.isValid())
+        viewport()->update(QRect(0, rowViewportPosition(index.row()), viewport()->width(),
+                                 rowHeight(index.row())));
+}
+
 void ResultList::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);

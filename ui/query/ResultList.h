@@ -34,12 +34,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void paintEvent(QPaintEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void setCell(qint32 line, qint32 column, QStringView text);
     void setUpNewRowHeader();
     int lineHeight() const;
+    void updateLine(const QModelIndex& index);
 
     ResultModel* m_model;
 };
