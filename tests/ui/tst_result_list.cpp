@@ -1,4 +1,5 @@
 #include "ui/query/ResultList.h"
+#include "ui/query/ResultListAccessible.h"
 #include "ui/query/SystemPages.h"
 
 #include <QAbstractItemModel>
@@ -278,36 +279,55 @@ private slots:
                      .arg(QStringLiteral("é字").repeated(7), QStringLiteral("é字").repeated(8)));
     }
 
-    // A screen reader finds the same table as before: its size, the column headers by name
-    // and each cell's text, under its column's header.
-    void screenReadersSeeTheSameTable()
+    // A screen reader finds the same tree of lines as before: its children in the same order
+    // with the same roles and texts, the same table of rows, columns and headers.
+    void screenReadersSeeTheSameList()
     {
         ResultList list(nullptr);
         fill(list, 5);
         FormerList former(list);
         list.show();
         former.show();
-        QAccessibleTableInterface* table =
-            QAccessible::queryAccessibleInterface(&list)->tableInterface();
-        QAccessibleTableInterface* formerTable =
-            QAccessible::queryAccessibleInterface(&former)->tableInterface();
+        list.selectionModel()->select(list.model()->index(2, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        former.selectionModel()->select(list.model()->index(2, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(&list);
+        QAccessibleInterface* before = QAccessible::queryAccessibleInterface(&former);
+        QCOMPARE(shown->role(), before->role());
+        QCOMPARE(shown->childCount(), before->childCount());
+        for (int i = 0; i < before->childCount(); ++i) {
+            QAccessibleInterface* child = shown->child(i);
+            QAccessibleInterface* formerChild = before->child(i);
+            QVERIFY(child && formerChild);
+            QCOMPARE(child->role(), formerChild->role());
+            QCOMPARE(child->text(QAccessible::Name), formerChild->text(QAccessible::Name));
+            QCOMPARE(child->state().selected, formerChild->state().selected);
+            QCOMPARE(child->parent(), shown);
+            QCOMPARE(shown->indexOfChild(child), i);
+        }
+
+        QAccessibleTableInterface* table = shown->tableInterface();
+        QAccessibleTableInterface* formerTable = before->tableInterface();
         QVERIFY(table && formerTable);
         QCOMPARE(table->rowCount(), 5);
         QCOMPARE(table->columnCount(), 4);
+        QCOMPARE(table->selectedRows(), formerTable->selectedRows());
         for (int column = 0; column < 4; ++column) {
             QCOMPARE(table->columnDescription(column), formerTable->columnDescription(column));
             for (int row = 0; row < 5; ++row) {
-                QAccessibleInterface* cell = table->cellAt(row, column);
-                QAccessibleInterface* formerCell = formerTable->cellAt(row, column);
-                QVERIFY(cell && formerCell);
-                QCOMPARE(cell->text(QAccessible::Name), formerCell->text(QAccessible::Name));
-                const QList<QAccessibleInterface*> headers =
-                    cell->tableCellInterface()->columnHeaderCells();
-                QCOMPARE(headers.size(), 1);
-                QCOMPARE(headers.first()->role(), QAccessible::ColumnHeader);
-                QCOMPARE(headers.first()->text(QAccessible::Name),
-                         formerCell->tableCellInterface()->columnHeaderCells().first()->text(
-                             QAccessible::Name));
+                QAccessibleTableCellInterface* cell =
+                    table->cellAt(row, column)->tableCellInterface();
+                QVERIFY(cell);
+                // The focus and selection events name the cell by the same number.
+                QCOMPARE(ResultListAccessible::childOf(list.model()->index(row, column)),
+                         shown->indexOfChild(table->cellAt(row, column)));
+                QCOMPARE(cell->rowIndex(), row);
+                QCOMPARE(cell->columnIndex(), column);
+                QCOMPARE(cell->isSelected(), row == 2);
+                QCOMPARE(cell->columnHeaderCells().size(), 1);
+                QCOMPARE(cell->columnHeaderCells().first()->text(QAccessible::Name),
+                         table->columnDescription(column));
             }
         }
         QCOMPARE(table->cellAt(2, 1)->text(QAccessible::Name), QStringLiteral("line 2"));

@@ -1,5 +1,6 @@
 #include "ui/query/ResultList.h"
 
+#include "ui/query/ResultListAccessible.h"
 #include "ui/query/ResultModel.h"
 
 #include <QApplication>
@@ -31,6 +32,9 @@ public:
 
 ResultList::ResultList(QWidget* parent) : QTableView(parent), m_model(new ResultModel(this))
 {
+    static const bool accessible =
+        (QAccessible::installFactory(ResultListAccessible::create), true);
+    Q_UNUSED(accessible);
     setModel(m_model);
     setItemDelegate(new NoCellFocus(this));
     setShowGrid(false);
@@ -197,12 +201,35 @@ QModelIndex ResultList::moveCursor(CursorAction cursorAction, Qt::KeyboardModifi
     }
 }
 
-// The focus frame spans the line, so moving it repaints both lines whole.
+// The focus frame spans the line, so moving it repaints both lines whole. Screen readers learn
+// of the move by the list's own numbering of its cells, not by a table view's.
 void ResultList::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    QTableView::currentChanged(current, previous);
+    if (QAccessible::isActive() && current.isValid()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(ResultListAccessible::childOf(current));
+        QAccessible::updateAccessibility(&focus);
+    }
+    QAbstractItemView::currentChanged(current, previous);
     updateLine(previous);
     updateLine(current);
+}
+
+// As a tree view did, screen readers are told of the first cell selected and unselected.
+void ResultList::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (QAccessible::isActive()) {
+        for (const auto& [range, change] : {std::pair{&selected, QAccessible::SelectionAdd},
+                                            std::pair{&deselected, QAccessible::SelectionRemove}}) {
+            const QModelIndex first = range->indexes().value(0);
+            if (!first.isValid())
+                continue;
+            QAccessibleEvent event(this, change);
+            event.setChild(ResultListAccessible::childOf(first));
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 void ResultList::updateLine(const QModelIndex& index)
