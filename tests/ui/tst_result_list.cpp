@@ -134,6 +134,32 @@ private slots:
         QCOMPARE(model.rowCount(), 1002);
     }
 
+    // A view takes a batch of rows at a time, however many a hidden list is given.
+    void aHiddenListAnnouncesALargeResultInBatches()
+    {
+        ResultList list(nullptr);
+        list.addColumnHeader(QStringLiteral("n"));
+        list.show();
+        QAbstractItemModel& model = *list.model();
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        list.setVisible(false);
+        constexpr int rows = 600'000;
+        for (int i = 0; i < rows; ++i)
+            list.addListItem();
+        QVERIFY(inserted.count() >= 2);
+        QVERIFY(model.rowCount() < rows);
+        list.setVisible(true);
+        QCOMPARE(model.rowCount(), rows);
+        int announced = 0;
+        for (const QList<QVariant>& batch : inserted) {
+            QCOMPARE(batch.at(1).toInt(), announced);
+            const int size = batch.at(2).toInt() - batch.at(1).toInt() + 1;
+            QVERIFY(size > 0 && size <= rows / 2);
+            announced += size;
+        }
+        QCOMPARE(announced, rows);
+    }
+
     void aLongCellShowsItsStartAndCopiesWhole_data()
     {
         QTest::addColumn<QString>("text");
