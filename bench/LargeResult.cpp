@@ -36,7 +36,7 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, const QString& 
     RunFigures run;
     qint64 floor = std::numeric_limits<qint64>::max();
     qint64 longestGap = 0;
-    qint64 clear = 0;
+    RunFigures clear;
     // Memory is that of the first round, the only one to start from what a small run leaves;
     // the time is the shortest round's, as for a million rows; gaps and clearing the largest.
     for (int round = 0; round < rounds; ++round) {
@@ -47,7 +47,9 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, const QString& 
         }
         if (queryRun.rowCount() != rows)
             qFatal("The list shows %lld rows", queryRun.rowCount());
-        clear = qMax(clear, queryRun.run(QStringLiteral("SELECT 1")).total());
+        const RunFigures clearing = queryRun.run(QStringLiteral("SELECT 1"));
+        if (clearing.total() > clear.total())
+            clear = clearing;
         if (round == 0) {
             asIsAfterSmall = residentBytesAsIs();
             afterSmall = residentBytes();
@@ -84,8 +86,12 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, const QString& 
     std::printf("  growth / 1M growth %7.2f%s\n", memoryScale, verdict(memoryScale <= mostScale));
     std::printf("  longest gap        %7.1f ms  between two event-loop iterations in the fill%s\n",
                 milliseconds(longestGap), verdict(longestGap <= mostGap));
-    std::printf("  clearing           %7.1f ms  the next run, SELECT 1, after the full list%s\n",
-                milliseconds(clear), verdict(clear <= mostClearing));
+    std::printf(
+        "  clearing           %7.1f ms  the next run, SELECT 1, after the full list: to the fill "
+        "%.1f, fill %.1f, closing %.1f, paint %.1f%s\n",
+        milliseconds(clear.total()), milliseconds(clear.beforeFill), milliseconds(clear.fill),
+        milliseconds(clear.afterFill), milliseconds(clear.paint),
+        verdict(clear.total() <= mostClearing));
     std::printf("  resident, as is    %7.1f MB  before the first large run; %.1f MB after it; "
                 "%.1f MB after the small run that clears it\n",
                 double(asIsBefore) / 1e6, double(asIsAfter) / 1e6, double(asIsAfterSmall) / 1e6);

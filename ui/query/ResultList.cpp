@@ -3,6 +3,7 @@
 #include "ui/query/ResultListAccessible.h"
 #include "ui/query/ResultModel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -32,9 +33,7 @@ public:
 
 ResultList::ResultList(QWidget* parent) : QTableView(parent), m_model(new ResultModel(this))
 {
-    static const bool accessible =
-        (QAccessible::installFactory(ResultListAccessible::create), true);
-    Q_UNUSED(accessible);
+    ResultListAccessible::install();
     setModel(m_model);
     setItemDelegate(new NoCellFocus(this));
     setShowGrid(false);

@@ -2,6 +2,7 @@
 
 #include "ui/query/ResultList.h"
 
+#include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QHeaderView>
@@ -233,16 +234,22 @@ private:
     mutable QHash<int, QAccessible::Id> m_cells;
 };
 
-} // namespace
-
-namespace ResultListAccessible {
-
 QAccessibleInterface* create(const QString& className, QObject* object)
 {
     if (className == QLatin1String(ResultList::staticMetaObject.className()) &&
         object->isWidgetType())
         return new List(static_cast<ResultList*>(object));
     return nullptr;
+}
+
+} // namespace
+
+namespace ResultListAccessible {
+
+void install()
+{
+    static const bool installed = (QAccessible::installFactory(create), true);
+    Q_UNUSED(installed);
 }
 
 int childOf(const QModelIndex& index)
