@@ -14,6 +14,10 @@ namespace {
 constexpr qint64 columns = 5;
 constexpr int rounds = 3;
 constexpr double mostScale = 10.5;
+constexpr double mostRunPerFloor = 1.0;
+constexpr double mostBytesPerCell = 20;
+constexpr qint64 mostGap = 50'000'000;
+constexpr qint64 mostClearing = 100'000'000;
 constexpr qint64 mostLeftBehind = 100'000'000;
 
 } // namespace
@@ -32,7 +36,7 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, const QString& 
     RunFigures run;
     qint64 floor = std::numeric_limits<qint64>::max();
     qint64 longestGap = 0;
-    qint64 clear = 0;
+    RunFigures clear;
     // Memory is that of the first round, the only one to start from what a small run leaves;
     // the time is the shortest round's, as for a million rows; gaps and clearing the largest.
     for (int round = 0; round < rounds; ++round) {
@@ -43,7 +47,9 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, const QString& 
         }
         if (queryRun.rowCount() != rows)
             qFatal("The list shows %lld rows", queryRun.rowCount());
-        clear = qMax(clear, queryRun.run(QStringLiteral("SELECT 1")).total());
+        const RunFigures clearing = queryRun.run(QStringLiteral("SELECT 1"));
+        if (clearing.total() > clear.total())
+            clear = clearing;
         if (round == 0) {
             asIsAfterSmall = residentBytesAsIs();
             afterSmall = residentBytes();
@@ -56,6 +62,8 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, const QString& 
 
     const qint64 growth = after - before;
     const double runScale = double(run.total()) / double(million.run);
+    const double runPerFloor = double(run.total()) / double(floor);
+    const double perCell = double(growth) / double(rows * columns);
     const double memoryScale = double(growth) / double(million.growth);
     const qint64 leftBehind = asIsAfterSmall - asIsBefore;
     std::printf("\n%s rows, %s cells, shortest of %d rounds\n", qPrintable(grouped(rows)),
@@ -64,18 +72,26 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, const QString& 
                 "first paint %.3f\n",
                 seconds(run.total()), seconds(run.beforeFill), seconds(run.fill),
                 seconds(run.afterFill), seconds(run.paint));
-    std::printf("  run / 1M run       %7.2f%s\n", runScale, verdict(runScale <= mostScale));
-    // How the driver and the machine themselves scale, to set the run's scaling against.
+    // How the driver and the machine themselves scale, to set the run's scaling against: the
+    // driver's own cost grows faster than the rows, so the run is set against the floor of the
+    // same rows as well.
     std::printf("  floor              %7.3f s   %.2f times the 1M floor\n", seconds(floor),
                 double(floor) / double(million.floor));
+    std::printf("  run/floor          %7.2f     over the same rows%s\n", runPerFloor,
+                verdict(runPerFloor <= mostRunPerFloor));
+    std::printf("  run / 1M run       %7.2f%s\n", runScale, verdict(runScale <= mostScale));
     printWaits(run.waits);
-    std::printf("  memory per cell    %7.1f B   resident growth %.1f MB\n",
-                double(growth) / double(rows * columns), double(growth) / 1e6);
+    std::printf("  memory per cell    %7.1f B   resident growth %.1f MB%s\n", perCell,
+                double(growth) / 1e6, verdict(perCell <= mostBytesPerCell));
     std::printf("  growth / 1M growth %7.2f%s\n", memoryScale, verdict(memoryScale <= mostScale));
     std::printf("  longest gap        %7.1f ms  between two event-loop iterations in the fill%s\n",
-                milliseconds(longestGap), verdict(longestGap <= 50'000'000));
-    std::printf("  clearing           %7.1f ms  the next run, SELECT 1, after the full list%s\n",
-                milliseconds(clear), verdict(clear <= 100'000'000));
+                milliseconds(longestGap), verdict(longestGap <= mostGap));
+    std::printf(
+        "  clearing           %7.1f ms  the next run, SELECT 1, after the full list: to the fill "
+        "%.1f, fill %.1f, closing %.1f, paint %.1f%s\n",
+        milliseconds(clear.total()), milliseconds(clear.beforeFill), milliseconds(clear.fill),
+        milliseconds(clear.afterFill), milliseconds(clear.paint),
+        verdict(clear.total() <= mostClearing));
     std::printf("  resident, as is    %7.1f MB  before the first large run; %.1f MB after it; "
                 "%.1f MB after the small run that clears it\n",
                 double(asIsBefore) / 1e6, double(asIsAfter) / 1e6, double(asIsAfterSmall) / 1e6);

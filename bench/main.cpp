@@ -143,7 +143,7 @@ void print(qint64 rows, const Figures& figures)
                 ratioWithoutYield);
     const double perCell = double(figures.growth) / double(cells);
     std::printf("  memory per cell    %7.1f B   resident growth %.1f MB%s\n", perCell,
-                double(figures.growth) / 1e6, verdict(bigResult, perCell <= 36));
+                double(figures.growth) / 1e6, verdict(bigResult, perCell <= 20));
     std::printf("  beyond the text    %7.1f B   per cell, over %.1f MB of UTF-16 text%s\n",
                 beyondText, double(figures.textBytes) / 1e6, verdict(bigResult, beyondText <= 32));
     std::printf("  longest gap        %7.1f ms  between two event-loop iterations in the fill%s\n",

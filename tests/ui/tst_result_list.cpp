@@ -1,11 +1,20 @@
+#include "ui/query/FreedMemory.h"
 #include "ui/query/ResultList.h"
+#include "ui/query/ResultListAccessible.h"
 #include "ui/query/SystemPages.h"
 
 #include "ResidentMemory.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QPaintEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 #include <stdexcept>
 
 namespace {
@@ -13,6 +22,67 @@ namespace {
 QString shown(const ResultList& list, int row, int column)
 {
     return list.model()->data(list.model()->index(row, column), Qt::DisplayRole).toString();
+}
+
+// The list as it used to be, a tree view over the same rows: what the list must still look
+// and act like.
+class FormerList : public QTreeView {
+public:
+    explicit FormerList(const ResultList& list)
+    {
+        setModel(list.model());
+        setFont(list.font());
+        setRootIsDecorated(false);
+        setItemsExpandable(false);
+        setUniformRowHeights(true);
+        setAllColumnsShowFocus(true);
+        setSelectionBehavior(QAbstractItemView::SelectRows);
+        setSelectionMode(QAbstractItemView::ExtendedSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        header()->setSectionResizeMode(QHeaderView::Interactive);
+        header()->setStretchLastSection(false);
+        resize(list.size());
+    }
+};
+
+void fill(ResultList& list, int rows)
+{
+    for (const char* header : {"id", "label", "", "label"})
+        list.addColumnHeader(QString::fromLatin1(header));
+    list.setVisible(false);
+    for (int row = 0; row < rows; ++row) {
+        const qint32 line = list.addListItem();
+        list.setItemText(line, QString::number(row));
+        list.setSubItem(line, 1, QStringLiteral("line %1").arg(row));
+        if (row % 3)
+            list.setSubItem(line, 3, QStringLiteral("é字").repeated(row % 40));
+    }
+    list.setVisible(true);
+}
+
+// What a widget is asked to paint.
+class PaintedRegion : public QObject {
+public:
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QImage shot(QWidget& view)
+{
+    view.activateWindow();
+    view.setFocus();
+    if (!QTest::qWaitForWindowActive(&view))
+        return {};
+    QCoreApplication::processEvents();
+    return view.grab().toImage();
 }
 
 } // namespace
@@ -54,6 +124,32 @@ private slots:
         QCOMPARE(model.rowCount(), 1002);
     }
 
+    // A view takes a batch of rows at a time, however many a hidden list is given.
+    void aHiddenListAnnouncesALargeResultInBatches()
+    {
+        ResultList list(nullptr);
+        list.addColumnHeader(QStringLiteral("n"));
+        list.show();
+        QAbstractItemModel& model = *list.model();
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        list.setVisible(false);
+        constexpr int rows = 600'000;
+        for (int i = 0; i < rows; ++i)
+            list.addListItem();
+        QVERIFY(inserted.count() >= 2);
+        QVERIFY(model.rowCount() < rows);
+        list.setVisible(true);
+        QCOMPARE(model.rowCount(), rows);
+        int announced = 0;
+        for (const QList<QVariant>& batch : inserted) {
+            QCOMPARE(batch.at(1).toInt(), announced);
+            const int size = batch.at(2).toInt() - batch.at(1).toInt() + 1;
+            QVERIFY(size > 0 && size <= rows / 2);
+            announced += size;
+        }
+        QCOMPARE(announced, rows);
+    }
+
     void aLongCellShowsItsStartAndCopiesWhole_data()
     {
         QTest::addColumn<QString>("text");
@@ -87,6 +183,211 @@ private slots:
                                  list.setSubItem(line, 2, QStringLiteral("none")));
         list.setSubItem(line, 1, QStringLiteral("b1"));
         QCOMPARE(shown(list, line, 1), QStringLiteral("b1"));
+    }
+
+    // Pixel for pixel: headers at their default width, lines as high, no grid, no row numbers,
+    // the selection and the focus across whole lines.
+    void theListLooksAsItUsedTo()
+    {
+        ResultList list(nullptr);
+        list.resize(420, 300);
+        fill(list, 100);
+        FormerList former(list);
+        list.show();
+        former.show();
+        for (QAbstractItemView* view :
+             {static_cast<QAbstractItemView*>(&list), static_cast<QAbstractItemView*>(&former)}) {
+            view->move(0, 0);
+            QVERIFY(QTest::qWaitForWindowExposed(view));
+            view->selectionModel()->setCurrentIndex(list.model()->index(5, 0),
+                                                    QItemSelectionModel::NoUpdate);
+            for (int row : {2, 5, 6})
+                view->selectionModel()->select(list.model()->index(row, 0),
+                                               QItemSelectionModel::Select |
+                                                   QItemSelectionModel::Rows);
+        }
+        const QImage shown = shot(list);
+        const QImage before = shot(former);
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown.size(), before.size());
+        QVERIFY(shown == before);
+    }
+
+    // On screen only what changed is painted again: the focus leaves the whole line it was on.
+    void movingTheFocusRepaintsBothLinesWhole()
+    {
+        ResultList list(nullptr);
+        list.resize(420, 300);
+        fill(list, 20);
+        list.show();
+        list.activateWindow();
+        list.setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&list));
+        // As when the list takes the focus: a current line, none selected.
+        list.selectionModel()->setCurrentIndex(list.model()->index(3, 0),
+                                               QItemSelectionModel::NoUpdate);
+        QCoreApplication::processEvents();
+        PaintedRegion painted(list.viewport());
+        QTest::keyClick(&list, Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(list.currentIndex().row(), 4);
+        QTRY_VERIFY(!painted.region.isEmpty());
+        for (int row : {3, 4}) {
+            const QRect line(0, list.rowViewportPosition(row), list.viewport()->width(),
+                             list.rowHeight(row));
+            QVERIFY2(painted.region.intersected(line) == QRegion(line),
+                     qPrintable(QString::number(row)));
+        }
+    }
+
+    void keysMoveByLinesAsTheyUsedTo_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::newRow("down and up") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up};
+        QTest::newRow("up at the top") << QList<int>{Qt::Key_Up, Qt::Key_Up};
+        QTest::newRow("pages down and up")
+            << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_PageUp};
+        QTest::newRow("end, down, home")
+            << QList<int>{Qt::Key_End, Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Home};
+        QTest::newRow("end and page up") << QList<int>{Qt::Key_End, Qt::Key_PageUp, Qt::Key_Up};
+        QTest::newRow("left and right scroll")
+            << QList<int>{Qt::Key_Down, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left};
+    }
+    void keysMoveByLinesAsTheyUsedTo()
+    {
+        QFETCH(QList<int>, keys);
+        ResultList list(nullptr);
+        list.resize(200, 240);
+        fill(list, 1000);
+        FormerList former(list);
+        QList<QAbstractItemView*> views{&list, &former};
+        for (QAbstractItemView* view : views) {
+            view->show();
+            QVERIFY(QTest::qWaitForWindowExposed(view));
+            view->setCurrentIndex(list.model()->index(0, 0));
+        }
+        for (const int key : keys) {
+            QTest::keyClick(&list, Qt::Key(key));
+            QTest::keyClick(&former, Qt::Key(key));
+            QCOMPARE(list.currentIndex().row(), former.currentIndex().row());
+            QCOMPARE(list.selectionModel()->selectedRows(),
+                     former.selectionModel()->selectedRows());
+            QCOMPARE(list.selectionModel()->selectedIndexes().size(), 4);
+            QCOMPARE(list.verticalScrollBar()->value(), former.verticalScrollBar()->value());
+            QCOMPARE(list.horizontalScrollBar()->value(), former.horizontalScrollBar()->value());
+        }
+        QTest::keyClick(&list, Qt::Key_Tab);
+        QVERIFY(!list.hasFocus());
+    }
+
+    void copyTakesTheSelectedLinesWhole()
+    {
+        ResultList list(nullptr);
+        fill(list, 10);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.setCurrentIndex(list.model()->index(8, 2));
+        QTest::keyClick(&list, Qt::Key_Up, Qt::ShiftModifier);
+        QTest::keyClick(&list, Qt::Key_Up, Qt::ShiftModifier);
+        QTest::keySequence(&list, QKeySequence::Copy);
+        // Every column of each line, an empty cell as nothing between its tabs.
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("6\tline 6\t\t\n7\tline 7\t\t%1\n8\tline 8\t\t%2\n")
+                     .arg(QStringLiteral("é字").repeated(7), QStringLiteral("é字").repeated(8)));
+    }
+
+    // A screen reader finds the same tree of lines as before: its children in the same order
+    // with the same roles and texts, the same table of rows, columns and headers.
+    void screenReadersSeeTheSameList()
+    {
+        ResultList list(nullptr);
+        fill(list, 5);
+        FormerList former(list);
+        list.show();
+        former.show();
+        list.selectionModel()->select(list.model()->index(2, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        former.selectionModel()->select(list.model()->index(2, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(&list);
+        QAccessibleInterface* before = QAccessible::queryAccessibleInterface(&former);
+        QCOMPARE(shown->role(), before->role());
+        QCOMPARE(shown->childCount(), before->childCount());
+        for (int i = 0; i < before->childCount(); ++i) {
+            QAccessibleInterface* child = shown->child(i);
+            QAccessibleInterface* formerChild = before->child(i);
+            QVERIFY(child && formerChild);
+            QCOMPARE(child->role(), formerChild->role());
+            QCOMPARE(child->text(QAccessible::Name), formerChild->text(QAccessible::Name));
+            QCOMPARE(child->state().selected, formerChild->state().selected);
+            QCOMPARE(child->parent(), shown);
+            QCOMPARE(shown->indexOfChild(child), i);
+        }
+
+        QAccessibleTableInterface* table = shown->tableInterface();
+        QAccessibleTableInterface* formerTable = before->tableInterface();
+        QVERIFY(table && formerTable);
+        QCOMPARE(table->rowCount(), 5);
+        QCOMPARE(table->columnCount(), 4);
+        QCOMPARE(table->selectedRows(), formerTable->selectedRows());
+        for (int column = 0; column < 4; ++column) {
+            QCOMPARE(table->columnDescription(column), formerTable->columnDescription(column));
+            for (int row = 0; row < 5; ++row) {
+                QAccessibleTableCellInterface* cell =
+                    table->cellAt(row, column)->tableCellInterface();
+                QVERIFY(cell);
+                // The focus and selection events name the cell by the same number.
+                QCOMPARE(ResultListAccessible::childOf(list.model()->index(row, column)),
+                         shown->indexOfChild(table->cellAt(row, column)));
+                QCOMPARE(cell->rowIndex(), row);
+                QCOMPARE(cell->columnIndex(), column);
+                QCOMPARE(cell->isSelected(), row == 2);
+                QCOMPARE(cell->columnHeaderCells().size(), 1);
+                QCOMPARE(cell->columnHeaderCells().first()->text(QAccessible::Name),
+                         table->columnDescription(column));
+            }
+        }
+        QCOMPARE(table->cellAt(2, 1)->text(QAccessible::Name), QStringLiteral("line 2"));
+        QCOMPARE(table->columnDescription(1), QStringLiteral("label"));
+    }
+
+    // The view keeps at most a few bytes a row for what it shows, and gives them back when the
+    // list is cleared.
+    void theViewKeepsNextToNothingPerRow()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the C library's own allocator is not the one in use");
+#else
+        constexpr qint64 rows = 2'000'000;
+        keepFreedHeapMemory();
+        ResultList list(nullptr);
+        list.addColumnHeader(QStringLiteral("a"));
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const qint64 before = residentBytes();
+        list.setVisible(false);
+        for (qint64 row = 0; row < rows; ++row)
+            list.addListItem();
+        QCoreApplication::processEvents();
+        const qint64 held = residentBytes();
+        list.setVisible(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QCoreApplication::processEvents();
+        const qint64 shown = residentBytes();
+        list.clearListItems();
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(backgroundReleasesRunning(), 0);
+        handBackFreedMemory();
+        const qint64 cleared = residentBytes();
+
+        const QString figures = QStringLiteral("before %1 MB, held %2 MB, shown %3 MB, "
+                                               "cleared %4 MB")
+                                    .arg(before >> 20)
+                                    .arg(held >> 20)
+                                    .arg(shown >> 20)
+                                    .arg(cleared >> 20);
+        QVERIFY2(before > 0 && shown - held < 10 * rows, qPrintable(figures));
+        QVERIFY2(cleared - before < 2 * rows, qPrintable(figures));
+#endif
     }
 
     void clearingALargeListHandsItsMemoryBack()

@@ -1,12 +1,16 @@
 #pragma once
 
-#include <QTreeView>
+#include <QTableView>
 
 class ResultModel;
 
 // The result list in report view: one column per header, one line per row, and the
 // operations a fill uses on it. A write the list cannot take throws.
-class ResultList : public QTreeView {
+//
+// A table view dressed as a plain list: whole lines, no grid, no row numbers. Unlike a tree
+// view it keeps no item per row, only the hidden row header's few bytes a row, and those go
+// back when the list is cleared.
+class ResultList : public QTableView {
     Q_OBJECT
 public:
     explicit ResultList(QWidget* parent);
@@ -28,9 +32,18 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void paintEvent(QPaintEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void setCell(qint32 line, qint32 column, QStringView text);
+    void setUpNewRowHeader();
+    int lineHeight() const;
+    void updateLine(const QModelIndex& index);
 
     ResultModel* m_model;
 };

@@ -6,6 +6,9 @@ namespace {
 
 // No screen shows more of one cell; copying takes the whole text.
 constexpr qsizetype shownCharacters = 1024;
+// A view takes this many new rows in a few milliseconds; ten million at once would hold the
+// window for a fifth of a second.
+constexpr qint32 heldRowsAnnouncedAtOnce = 1 << 18;
 
 } // namespace
 
@@ -14,6 +17,11 @@ ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 void ResultModel::announceRows()
 {
     m_holdingRows = false;
+    announceHeldRows();
+}
+
+void ResultModel::announceHeldRows()
+{
     if (m_announcedRows == m_cells.rowCount())
         return;
     beginInsertRows({}, m_announcedRows, m_cells.rowCount() - 1);
@@ -54,8 +62,8 @@ void ResultModel::clearRows()
 qint32 ResultModel::addRow()
 {
     const qint32 row = m_cells.addRow();
-    if (!m_holdingRows)
-        announceRows();
+    if (!m_holdingRows || row + 1 - m_announcedRows >= heldRowsAnnouncedAtOnce)
+        announceHeldRows();
     return row;
 }
 

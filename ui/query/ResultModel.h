@@ -20,8 +20,9 @@ public:
     void clearRows();
     qint32 addRow();
     bool setCell(qint32 row, qint32 column, QStringView text);
-    // Rows added while rows are held wait, and announceRows() tells views of them in one go and
-    // stops holding: a view then takes a million rows at once instead of one at a time.
+    // Rows added while rows are held wait, and are told to views a large batch at a time, the
+    // last of them by announceRows(), which stops holding: a view then takes a quarter of a
+    // million rows at once instead of one at a time.
     void holdRows() { m_holdingRows = true; }
     void announceRows();
     // The whole text of a cell; what a view shows of a very long one is cut short.
@@ -34,6 +35,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    void announceHeldRows();
+
     QStringList m_headers;
     CellStore m_cells;
     qint32 m_announcedRows = 0; // what views know of; the rest are still to be announced
