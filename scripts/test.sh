@@ -58,6 +58,5 @@ TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" \
 scripts/fuzz.sh
 BUILD_DIR=$windows_build_dir scripts/build-windows.sh
 # One Wine prefix for the run, its wineserver kept up between the programs.
-mkdir -p "$windows_build_dir/wineprefix"
-WINEPREFIX=$windows_build_dir/wineprefix /usr/lib/wine/wineserver -p
+scripts/wine-test.sh "$windows_build_dir/wineprefix" --start
 ctest --test-dir "$windows_build_dir" --output-on-failure --parallel "$(nproc)" "$@"

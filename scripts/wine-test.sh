@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a program of the Windows build under Wine, as CTest's emulator does:
 #   wine-test.sh PREFIX program.exe [arguments]
+# and readies the prefix for a test run: wine-test.sh PREFIX --start.
 # PREFIX is one Wine prefix for the whole test run, made on first use (under a lock, as CTest
 # runs programs side by side) with what every run needs: the null graphics driver (no X),
 # Wine's fonts, and the QT_ variables, which Wine keeps from a Windows program's environment
@@ -65,11 +66,20 @@ REG
     touch "$prefix/.sarvelo-ready"
 }
 mkdir -p "$prefix"
+# wine-test.sh PREFIX --start, before the tests: the prefix's wineserver, kept up until
+# `wineserver -k`, and its service processes, started with no output of theirs. Started by the
+# first test instead, they would hold that test's output open, and CTest would wait for it.
+if [ "${1:-}" = --start ]; then
+    "$wineserver" -p </dev/null >/dev/null 2>&1
+fi
 exec 9>"$prefix.lock"
 flock 9
 make_prefix
 flock -u 9
 exec 9>&-
+if [ "${1:-}" = --start ]; then
+    exec "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+fi
 
 # A PostgreSQL server a test starts for itself is reached through PGPORT, which the driver reads
 # from the environment the process started with: the port is picked here, for the test to take.
