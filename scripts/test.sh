@@ -19,8 +19,8 @@ chmod 755 "$server_dir"
 tds_fixture=${SARVELO_TDS_FIXTURE:-$PWD/../shared/tds-server}
 windows_build_dir=$(realpath -m "${WINDOWS_BUILD_DIR:-build-windows}")
 stop_servers() {
-    for prefix in wineprefix wineprefix-x11; do
-        WINEPREFIX=$windows_build_dir/$prefix /usr/lib/wine/wineserver -k 2>/dev/null
+    for prefix in "$windows_build_dir"/wineprefix*/; do
+        WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null
     done
     [ -d "$server_dir/tds" ] && "$tds_fixture/stop" "$server_dir/tds" >/dev/null 2>&1
     scripts/test-db.sh stop "$server_dir/pg"

@@ -14,6 +14,12 @@ set -uo pipefail
 
 prefix=$1
 shift
+# A test that runs in a locale of its own sets SARVELO_WINE_LOCALE_PREFIX: Wine keeps the
+# user's locale in the prefix's registry and rewrites it when a program starts in another one,
+# which would change the numbers and dates of the programs running beside it.
+if [ -n "${SARVELO_WINE_LOCALE_PREFIX:-}" ]; then
+    prefix=$prefix-$SARVELO_WINE_LOCALE_PREFIX
+fi
 graphics=null
 if [ -n "${SARVELO_FRAMED_DISPLAY:-}" ]; then
     prefix=$prefix-x11

@@ -120,6 +120,10 @@ Outcome run(Mode mode, const QString& statement)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QLatin1String(modeVariable), QString::number(int(mode)));
     environment.insert(QLatin1String(statementVariable), statement);
+    // The child signs in to the shared server, whose port the driver takes from PGPORT; this
+    // process's PGPORT may name a server of the test's own (and under Wine always does).
+    if (qEnvironmentVariableIsSet("SARVELO_TEST_PGPORT"))
+        environment.insert(QStringLiteral("PGPORT"), qEnvironmentVariable("SARVELO_TEST_PGPORT"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {});
@@ -134,11 +138,12 @@ Outcome run(Mode mode, const QString& statement)
             break;
         }
         child.waitForReadyRead(50);
-        outcome.output += child.readAllStandardOutput();
+        // A Windows program's standard output ends its lines in CR LF.
+        outcome.output += child.readAllStandardOutput().replace('\r', QByteArray());
         if (!sinceArmed.isValid() && outcome.output.contains("armed\n"))
             sinceArmed.start();
     }
-    outcome.output += child.readAllStandardOutput();
+    outcome.output += child.readAllStandardOutput().replace('\r', QByteArray());
     if (sinceArmed.isValid())
         outcome.endMilliseconds = sinceArmed.elapsed() - endAfterMilliseconds;
     outcome.status = child.exitStatus();
