@@ -195,8 +195,11 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("ASCII") << QByteArray("[SETTINGS]\nSERVER=a\n") << QByteArray("Settings")
                                << QByteArray("server") << QByteArray("a");
+        // In the platform's 8-bit text, as the file and the names hold them: UTF-8 on Linux, the
+        // ANSI code page on Windows.
         QTest::newRow("non-ASCII")
-            << QByteArray("[Ä]\nÖL=a\n") << QByteArray("ä") << QByteArray("öl") << QByteArray("a");
+            << QStringLiteral("[Ä]\nÖL=a\n").toLocal8Bit() << QStringLiteral("ä").toLocal8Bit()
+            << QStringLiteral("öl").toLocal8Bit() << QByteArray("a");
         // Bytes that are no UTF-8 match only themselves, not every other such byte.
         QTest::newRow("key not UTF-8")
             << QByteArray("[Settings]\n\xfe=other\n\xff=mine\n") << QByteArray("Settings")
@@ -290,7 +293,7 @@ private slots:
                                      "\r\n[Last]\r\nx=1");
         QTest::newRow("last line ends in a lone CR")
             << QByteArray("[Settings]\nServer=old\n[Last]\nx=1\r")
-            << "[Settings]\nServer=new\nUsername=me" + newFileLineBreak + "[Last]\nx=1\r";
+            << QByteArray("[Settings]\nServer=new\nUsername=me\n[Last]\nx=1\r");
     }
     void aWriteChangesOnlyItsKeysLine()
     {
@@ -302,16 +305,34 @@ private slots:
         QCOMPARE(contentOf(path), expected);
     }
 
+    // Added lines end as the file's lines do; in a file with no line break yet, as the platform's.
+    void aMissingFileAndSectionAreCreated_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("content");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray& lineBreak = newFileLineBreak;
+        QTest::newRow("no file") << std::optional<QByteArray>()
+                                 << "[Settings]" + lineBreak + "Server=s" + lineBreak;
+        QTest::newRow("empty file")
+            << std::optional<QByteArray>("") << "[Settings]" + lineBreak + "Server=s" + lineBreak;
+        QTest::newRow("one line, no line break")
+            << std::optional<QByteArray>("[Other]")
+            << "[Other]" + lineBreak + "[Settings]" + lineBreak + "Server=s" + lineBreak;
+        QTest::newRow("LF, last line without one")
+            << std::optional<QByteArray>("[Other]\nkey=value")
+            << QByteArray("[Other]\nkey=value\n[Settings]\nServer=s\n");
+        QTest::newRow("CRLF, last line without one")
+            << std::optional<QByteArray>("[Other]\r\nkey=value")
+            << QByteArray("[Other]\r\nkey=value\r\n[Settings]\r\nServer=s\r\n");
+    }
     void aMissingFileAndSectionAreCreated()
     {
-        writeFile(path, "[Other]\nkey=value");
+        QFETCH(std::optional<QByteArray>, content);
+        QFETCH(QByteArray, expected);
+        if (content)
+            writeFile(path, *content);
         QCOMPARE(write(path, QStringLiteral("Server"), QStringLiteral("s")), 1);
-        const QByteArray& lineBreak = newFileLineBreak;
-        QCOMPARE(contentOf(path), "[Other]\nkey=value" + lineBreak + "[Settings]" + lineBreak +
-                                      "Server=s" + lineBreak);
-        QFile::remove(path);
-        QCOMPARE(write(path, QStringLiteral("Server"), QStringLiteral("s")), 1);
-        QCOMPARE(contentOf(path), "[Settings]" + lineBreak + "Server=s" + lineBreak);
+        QCOMPARE(contentOf(path), expected);
     }
 
     void whatTheReaderWouldMisreadIsNeverWritten_data()
@@ -362,10 +383,9 @@ private slots:
         QByteArray garbage;
         for (int i = 0; i < 512; ++i)
             garbage += char(i < 256 ? i : 511 - i);
-        const QByteArray& lineBreak = newFileLineBreak;
-        QTest::newRow("binary garbage")
-            << Kind::File << garbage << defaultServer << 1
-            << garbage + lineBreak + "[Settings]" + lineBreak + "Server=new" + lineBreak;
+        // Its line breaks are LF, none CRLF: what it gets added ends in LF.
+        QTest::newRow("binary garbage") << Kind::File << garbage << defaultServer << 1
+                                        << garbage + "\n[Settings]\nServer=new\n";
         const QByteArray around = QByteArrayLiteral("\0\xff\x01 noise\n[Settings]\n\x02\xfe noise\n"
                                                     "Server=kept\n\xfd=\xfc\0");
         QTest::newRow("garbage around the section")
@@ -377,8 +397,7 @@ private slots:
                                << QStringLiteral("far") << 1 << filler + "[Settings]\nServer=new\n";
         QTest::newRow("no section")
             << Kind::File << QByteArray("Server=orphan\nDatabase=db") << defaultServer << 1
-            << "Server=orphan\nDatabase=db" + lineBreak + "[Settings]" + lineBreak + "Server=new" +
-                   lineBreak;
+            << QByteArray("Server=orphan\nDatabase=db\n[Settings]\nServer=new\n");
         // The value is read as the C string it is handed back as, which ends at the NUL.
         QTest::newRow("NUL in the value")
             << Kind::File << QByteArrayLiteral("[Settings]\nServer=a\0b\n") << QStringLiteral("a")
