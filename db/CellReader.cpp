@@ -164,17 +164,34 @@ Error oddLength()
 }
 
 // A time as drivers write it, "13:45:30" or "13:45:30.5", the fraction of any length up to
-// nanoseconds.
-Value timeValue(const QString& text)
+// nanoseconds. Read by hand: it is read for every cell of a time column, on the worker.
+Value timeValue(QStringView text)
 {
-    static const QRegularExpression form(
-        QStringLiteral(R"(^(\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?$)"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch())
+    const auto digits = [&text](qsizetype from, qsizetype count) {
+        int number = 0;
+        for (qsizetype at = from; at < from + count; ++at) {
+            const char16_t digit = at < text.size() ? text[at].unicode() : u' ';
+            if (digit < u'0' || digit > u'9')
+                return -1;
+            number = number * 10 + (digit - u'0');
+        }
+        return number;
+    };
+    const int hours = digits(0, 2);
+    const int minutes = digits(3, 2);
+    const int seconds = digits(6, 2);
+    const qsizetype fractionDigits = text.size() - 9;
+    const bool hasFraction = text.size() > 8;
+    if (hours < 0 || minutes < 0 || seconds < 0 || text[2] != u':' || text[5] != u':' ||
+        (hasFraction && (text[8] != u'.' || fractionDigits < 1 || fractionDigits > 9)))
         throw Error(NoDiagnostics, QStringLiteral("The driver gave a time that cannot be read."));
-    const auto number = [&match](int group) { return match.capturedView(group).toInt(); };
-    const QTime time = existing(QTime(number(1), number(2), number(3)));
-    return Value::time(time, match.captured(4).leftJustified(9, u'0').toUInt());
+    const QTime time = existing(QTime(hours, minutes, seconds));
+    quint32 nanoseconds = hasFraction ? quint32(digits(9, fractionDigits)) : 0;
+    if (hasFraction && int(nanoseconds) < 0)
+        throw Error(NoDiagnostics, QStringLiteral("The driver gave a time that cannot be read."));
+    for (qsizetype scale = hasFraction ? fractionDigits : 9; scale < 9; ++scale)
+        nanoseconds *= 10;
+    return Value::time(time, nanoseconds);
 }
 
 // The value of a fixed-size cell; the data need not be aligned.
