@@ -49,8 +49,10 @@ ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 LSAN_OPTIONS=suppression
     ctest --test-dir "${SANITIZE_BUILD_DIR:-build-sanitize}" --output-on-failure \
     --parallel "$(nproc)" "$@"
 # The programs whose fills read ahead on a worker, or whose lists hand their memory back on a
-# thread of their own, and that start no child process while it runs: ThreadSanitizer takes
-# Qt's vfork-based QProcess for a fork and loses track of the locks.
+# thread of their own, and that run no such fill once they have started a child process:
+# ThreadSanitizer takes Qt's vfork-based QProcess for a fork, from then on misses the main
+# thread's releases of its locks (a batch handed back to the worker looks raced), and dies when
+# a thread starts after one was started while a worker ran.
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" \
     ctest --test-dir "${THREAD_SANITIZE_BUILD_DIR:-build-tsan}" --output-on-failure \
     --parallel "$(nproc)" \

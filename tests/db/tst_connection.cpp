@@ -336,6 +336,37 @@ private slots:
                 QCOMPARE(fields.Item(i).Text().toString(), germanText(fields.Item(i).Value()));
         QCOMPARE(failureOf([&] { fields.Item(0).Text(); }).number(), db::NoCurrentRow);
     }
+
+    // Rows that come slowly, ten at a time through a server cursor, are handed over as soon as
+    // the taker waits, each batch read into one the taker handed back: every row arrives whole
+    // and in order, and under ThreadSanitizer both directions of every handover are checked.
+    void rowsThatTrickleInArriveWholeAndInOrder()
+    {
+        Connection streaming;
+        streaming.setConnectionString(TestServer::connectionString() +
+                                      QStringLiteral(";UseDeclareFetch=1;Fetch=10"));
+        streaming.Open();
+        constexpr qint64 rows = 600;
+        auto result = streaming.Execute(
+            QStringLiteral("SELECT n, 'v' || n FROM generate_series(1, %1) AS n "
+                           "WHERE CASE WHEN n % 20 = 0 THEN pg_sleep(0.02)::text = '' "
+                           "ELSE true END")
+                .arg(rows));
+        int waits = 0;
+        result->whileWaitingForRows([&] { ++waits; });
+        const db::ValueText toText;
+        const db::Fields fields = result->Fields();
+        for (qint64 n = 1; n <= rows; ++n, result->MoveNext()) {
+            QVERIFY(!result->isEOF());
+            QCOMPARE(fields.Item(0).Value().toInteger(), n);
+            QCOMPARE(fields.Item(0).Text().toString(), toText(fields.Item(0).Value()));
+            QCOMPARE(fields.Item(1).Text().toString(), QStringLiteral("v%1").arg(n));
+        }
+        QVERIFY(result->isEOF());
+        QVERIFY(waits > 0);
+        result->Close();
+        streaming.Close();
+    }
 };
 
 QTEST_GUILESS_MAIN(ConnectionTest)

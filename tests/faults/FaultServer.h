@@ -27,6 +27,10 @@ public:
 
     // The numbers 1 to count, in order, as the column i, with further columns made from i.
     QString series(int count, const QString& columns) const;
+    // The same, the rows after the first quickRows a hundredth of a second apart, on a server
+    // the tests can stop: however far ahead the program reads, and however much the connection
+    // buffers, the server cannot have sent them all within the hours a test runs.
+    QString seriesSlowingAfter(int count, int quickRows, const QString& columns) const;
     // The text of i, in a column the driver counts as long, so that rows are read one by one.
     QString longText() const;
     // A statement that runs for longer than the query timeout.

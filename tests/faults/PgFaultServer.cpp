@@ -42,6 +42,15 @@ QString FaultServer::series(int count, const QString& columns) const
     return QStringLiteral("SELECT %1 FROM generate_series(1, %2) AS i").arg(columns).arg(count);
 }
 
+QString FaultServer::seriesSlowingAfter(int count, int quickRows, const QString& columns) const
+{
+    return QStringLiteral("SELECT %1 FROM generate_series(1, %2) AS i "
+                          "WHERE CASE WHEN i <= %3 THEN true ELSE pg_sleep(0.01)::text = '' END")
+        .arg(columns)
+        .arg(count)
+        .arg(quickRows);
+}
+
 QString FaultServer::longText() const
 {
     return QStringLiteral("i::text");

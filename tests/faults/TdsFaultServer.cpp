@@ -60,6 +60,19 @@ QString FaultServer::series(int count, const QString& columns) const
         .arg(count);
 }
 
+// The test server has no WAITFOR: the sleep is PostgreSQL's, made to depend on the row so that
+// it is taken for each.
+QString FaultServer::seriesSlowingAfter(int count, int quickRows, const QString& columns) const
+{
+    return QStringLiteral("WITH n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                          "SELECT %1 FROM n WHERE CASE WHEN i <= %3 THEN 1 ELSE "
+                          "(SELECT COUNT(*) FROM (SELECT pg_sleep(0.01 + 0 * n.i) AS s) t) END = 1 "
+                          "OPTION (MAXRECURSION 0)")
+        .arg(columns)
+        .arg(count)
+        .arg(quickRows);
+}
+
 QString FaultServer::longText() const
 {
     return QStringLiteral("CAST(i AS varchar(max))");

@@ -92,7 +92,11 @@ private slots:
         QFETCH(bool, inBlocks);
         if (!server.canStop())
             QSKIP("a SQL Server of your own is never stopped by the tests");
+        // The rows after the quick ones come so slowly that the server cannot have sent them
+        // all, whatever the connection buffers and the fill reads ahead, before it is stopped
+        // at the fill's yield after about stopAt rows.
         constexpr int rows = 1'000'000;
+        constexpr int quickRows = 100'000;
         constexpr int stopAt = 2'500;
         int yields = 0;
         QTimer eachYield;
@@ -105,7 +109,8 @@ private slots:
         });
         eachYield.start();
         const QString columns = inBlocks ? QStringLiteral("i") : server.longText();
-        const Modal::Message message = run(server.series(rows, columns + QStringLiteral(" AS i")));
+        const Modal::Message message =
+            run(server.seriesSlowingAfter(rows, quickRows, columns + QStringLiteral(" AS i")));
 
         QVERIFY2(!message.shown, qPrintable(message.text));
         QCOMPARE(yields, stopAt);
