@@ -106,7 +106,10 @@ done
 export SARVELO_HOST_SHELL="127.0.0.1:$(cat "$shell_dir/port"):$token"
 
 if [ "$graphics" = x11 ]; then
-    # Wine's desktop process stays on the display it first saw: it ends with the display.
+    # Wine's desktop process stays on the display it first saw, the making of the prefix's or
+    # an earlier test's: it ends before the test and with the test's display.
+    "$wineserver" -k 2>/dev/null
+    "$wineserver" -w
     "$here/../tests/support/framed-display.sh" "$wine" "$@"
     status=$?
     "$wineserver" -k 2>/dev/null

@@ -72,11 +72,12 @@ QString firstCharacters(const QString& text, qsizetype count)
 // take more memory than there is.
 constexpr qint64 largestFile = 64 * 1024 * 1024;
 
-// How long a write waits for another copy's write to finish before it gives up.
+// How long a write waits for another copy's write to finish, or for another program to let go
+// of the file it replaces, before it gives up.
 constexpr int lockWait = 5000;
 constexpr int lockRetry = 5;
-// How long a write tries to replace, or a read to open, a file another program holds for a moment.
-constexpr int replaceWait = 500;
+// How long a read tries to open a file that another copy is replacing.
+constexpr int openWait = 500;
 
 #ifdef Q_OS_WIN
 // Windows refuses to open a file for the moment another copy replaces it, so an open refused is
@@ -102,7 +103,7 @@ bool openForReading(QFile& file)
         }
         const DWORD error = GetLastError();
         if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) ||
-            waited.hasExpired(replaceWait))
+            waited.hasExpired(openWait))
             return false;
         QThread::msleep(lockRetry);
     }
@@ -226,7 +227,7 @@ qint32 WritePrivateProfileStringA(const char* section, const char* key, const ch
     replacing.start();
     for (;;) {
         const Saved saved = save(info.filePath(), file.content());
-        if (saved != Saved::NotReplaced || replacing.hasExpired(replaceWait))
+        if (saved != Saved::NotReplaced || replacing.hasExpired(lockWait))
             return saved == Saved::Yes ? 1 : 0;
         QThread::msleep(lockRetry);
     }
