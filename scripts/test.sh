@@ -20,7 +20,7 @@ tds_fixture=${SARVELO_TDS_FIXTURE:-$PWD/../shared/tds-server}
 windows_build_dir=$(realpath -m "${WINDOWS_BUILD_DIR:-build-windows}")
 stop_servers() {
     for prefix in "$windows_build_dir"/wineprefix*/; do
-        WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null
+        WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
     done
     [ -d "$server_dir/tds" ] && "$tds_fixture/stop" "$server_dir/tds" >/dev/null 2>&1
     scripts/test-db.sh stop "$server_dir/pg"
