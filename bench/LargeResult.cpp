@@ -56,7 +56,7 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, const QString& 
         }
         if (round == 0 || thisRun.total() < run.total())
             run = thisRun;
-        longestGap = qMax(longestGap, thisRun.longestGapInFill);
+        longestGap = qMax(longestGap, thisRun.longestGap);
         floor = qMin(floor, fetchFloor(connection, select, FloorCells::Typed).nanoseconds);
     }
 
@@ -84,7 +84,7 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, const QString& 
     std::printf("  memory per cell    %7.1f B   resident growth %.1f MB%s\n", perCell,
                 double(growth) / 1e6, verdict(perCell <= mostBytesPerCell));
     std::printf("  growth / 1M growth %7.2f%s\n", memoryScale, verdict(memoryScale <= mostScale));
-    std::printf("  longest gap        %7.1f ms  between two event-loop iterations in the fill%s\n",
+    std::printf("  longest gap        %7.1f ms  in the fill and in showing the list%s\n",
                 milliseconds(longestGap), verdict(longestGap <= mostGap));
     std::printf(
         "  clearing           %7.1f ms  the next run, SELECT 1, after the full list: to the fill "

@@ -61,9 +61,14 @@ RunFigures QueryRun::run(const QString& statement)
     m_form.mnuFileRun_Click();
     const qint64 end = m_clock.nsecsElapsed();
     const db::ReadAheadWaits waitsAfter = db::ReadAhead::waitsSoFar();
-    // The delayed layout and the paint each take an iteration of their own.
-    for (int i = 0; i < 3; ++i)
+    // The delayed layout and the paint each take an iteration of their own, during which the
+    // window answers nothing either.
+    qint64 longestShowing = 0;
+    for (int i = 0; i < 3; ++i) {
+        const qint64 iteration = m_clock.nsecsElapsed();
         QCoreApplication::processEvents();
+        longestShowing = qMax(longestShowing, m_clock.nsecsElapsed() - iteration);
+    }
     const qint64 painted = m_clock.nsecsElapsed();
     if (m_hidden < 0 || m_shown < 0)
         qFatal("The run did not hide and show the list");
@@ -73,7 +78,7 @@ RunFigures QueryRun::run(const QString& statement)
     figures.fill = m_shown - m_hidden;
     figures.afterFill = end - m_shown;
     figures.paint = painted - end;
-    figures.longestGapInFill = m_gaps.longestNanoseconds();
+    figures.longestGap = qMax(m_gaps.longestNanoseconds(), longestShowing);
     figures.waits = {waitsAfter.takerNanoseconds - waitsBefore.takerNanoseconds,
                      waitsAfter.takerWaits - waitsBefore.takerWaits,
                      waitsAfter.workerNanoseconds - waitsBefore.workerNanoseconds,

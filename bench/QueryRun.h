@@ -19,7 +19,8 @@ struct RunFigures {
     qint64 fill = 0;
     qint64 afterFill = 0;
     qint64 paint = 0;
-    qint64 longestGapInFill = 0;
+    // Between two event-loop iterations in the fill, or one iteration of showing the list after.
+    qint64 longestGap = 0;
     // How long the window and the worker reading ahead waited for each other in this run.
     db::ReadAheadWaits waits;
 

@@ -82,8 +82,8 @@ void benchOverTds(QueryRun& queryRun)
     std::printf("  run/floor          %7.2f\n", double(run.total()) / double(floor));
     std::printf("  run/isql           %7.2f%s\n", overIsql, verdict(overIsql <= 1.0));
     printWaits(run.waits);
-    std::printf("  longest gap        %7.1f ms  between two event-loop iterations in the fill%s\n",
-                milliseconds(run.longestGapInFill), verdict(run.longestGapInFill <= 50'000'000));
+    std::printf("  longest gap        %7.1f ms  in the fill and in showing the list%s\n",
+                milliseconds(run.longestGap), verdict(run.longestGap <= 50'000'000));
     std::fflush(stdout);
 
     // Each row fills a packet of its own, so that the server sends it as soon as it is made.

@@ -12,8 +12,8 @@ void benchTrickle(QueryRun& queryRun, const QString& what, const QString& statem
     std::printf("  run                %7.3f s   to the fill %.3f, fill %.3f\n",
                 seconds(run.total()), seconds(run.beforeFill), seconds(run.fill));
     printWaits(run.waits);
-    std::printf("  longest gap        %7.1f ms  between two event-loop iterations in the fill%s\n",
-                milliseconds(run.longestGapInFill), verdict(run.longestGapInFill <= 50'000'000));
+    std::printf("  longest gap        %7.1f ms  in the fill and in showing the list%s\n",
+                milliseconds(run.longestGap), verdict(run.longestGap <= 50'000'000));
     queryRun.run(QStringLiteral("SELECT 1"));
     std::fflush(stdout);
 }

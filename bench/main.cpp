@@ -73,7 +73,7 @@ Figures measure(db::Connection& setup, QueryRun& queryRun, const QString& connec
             qFatal("The list shows %lld rows", queryRun.rowCount());
         if (round == 0 || run.total() < figures.run.total())
             figures.run = run;
-        figures.longestGap = qMax(figures.longestGap, run.longestGapInFill);
+        figures.longestGap = qMax(figures.longestGap, run.longestGap);
         figures.textBytes = queryRun.textBytes();
         figures.yieldPerCall = qMin(figures.yieldPerCall, queryRun.yieldNanoseconds(yieldCalls));
         figures.clear = qMax(figures.clear, queryRun.run(QStringLiteral("SELECT 1")).total());
@@ -146,7 +146,7 @@ void print(qint64 rows, const Figures& figures)
                 double(figures.growth) / 1e6, verdict(bigResult, perCell <= 20));
     std::printf("  beyond the text    %7.1f B   per cell, over %.1f MB of UTF-16 text%s\n",
                 beyondText, double(figures.textBytes) / 1e6, verdict(bigResult, beyondText <= 32));
-    std::printf("  longest gap        %7.1f ms  between two event-loop iterations in the fill%s\n",
+    std::printf("  longest gap        %7.1f ms  in the fill and in showing the list%s\n",
                 milliseconds(figures.longestGap),
                 verdict(bigResult, figures.longestGap <= 50'000'000));
     std::printf("  clearing           %7.1f ms  the next run, SELECT 1, after the full list "

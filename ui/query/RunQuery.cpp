@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "ui/common/Failure.h"
 #include "ui/common/MessageBox.h"
+#include "ui/query/FreedMemory.h"
 
 #include <QLineEdit>
 
@@ -33,4 +34,8 @@ void MainForm::mnuFileRun_Click()
     skipOnFailure([&] { rsQuery->Close(); });
     rsQuery.reset();
     skipOnFailure([&] { Module1::cnSQL().Close(); });
+    // The driver lets go of its copy of the result as the statement closes. Ten million rows
+    // of it take the heap a quarter of a second to hand back: better at the end of the run
+    // that read them, while the user still waits for it, than at the start of the next.
+    handBackFreedMemory();
 }
