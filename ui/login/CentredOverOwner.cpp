@@ -76,13 +76,14 @@ void CentredOverOwner::place()
     const QSize frame = m_dialog.size().grownBy(margins);
     const QPoint topLeft(m_ownerFrame.x() + (m_ownerFrame.width() - frame.width()) / 2,
                          m_ownerFrame.y() + (m_ownerFrame.height() - frame.height()) / 2);
-    const QPoint position = onScreen(topLeft, frame, m_owner.screen());
-    m_asked.push_back(position);
-    // A position of the program's own, so that Qt does not centre the dialog again by its own
-    // guess of the frames; and one of the frame's corner, which X11 otherwise takes for the
-    // client area's.
-    m_dialog.move(position);
-    m_dialog.windowHandle()->setFramePosition(position);
+    const QPoint frameCorner = onScreen(topLeft, frame, m_owner.screen());
+    // Always the client area's place, never the frame's: under X11 asking for the frame's
+    // corner changes the window's gravity, and a window manager may apply the old gravity to
+    // the new request, leaving the dialog a title bar higher. A place of the program's own
+    // also keeps Qt from centring the dialog again by its own guess of the frames.
+    const QPoint clientCorner = frameCorner + QPoint(margins.left(), margins.top());
+    m_asked.push_back(clientCorner);
+    m_dialog.setGeometry(QRect(clientCorner, m_dialog.size()));
 }
 
 void CentredOverOwner::dialogMoved()
@@ -92,7 +93,7 @@ void CentredOverOwner::dialogMoved()
         return;
     }
     const auto asked =
-        std::find(m_asked.begin(), m_asked.end(), m_dialog.windowHandle()->framePosition());
+        std::find(m_asked.begin(), m_asked.end(), m_dialog.windowHandle()->position());
     if (asked == m_asked.end()) {
         // Moved by the user: from now on it stays where it was put.
         m_following = false;

@@ -33,6 +33,6 @@ private:
     // What the last placement was made from.
     QRect m_ownerFrame;
     QMargins m_dialogMargins;
-    // Positions asked of the window manager that it has not reported back yet.
+    // Places of the client area asked of the window manager, not reported back yet.
     std::vector<QPoint> m_asked;
 };
