@@ -25,6 +25,15 @@ constexpr bool sanitized = true;
 constexpr bool sanitized = false;
 #endif
 
+// A window that waits for the server goes three seconds and more without answering. Under Wine
+// one wineserver serves every program of the test run, and while the whole Windows suite started
+// at once it has held an answering window for 0.8 s.
+#ifdef Q_OS_WIN
+constexpr qint64 longestUnansweredMs = 1'500;
+#else
+constexpr qint64 longestUnansweredMs = 500;
+#endif
+
 const QString connectFailed = QStringLiteral("Failed to connect to SQL server.");
 const QString executeFailed = QStringLiteral("Failed to execute SQL query.");
 
@@ -194,7 +203,7 @@ private slots:
         QCOMPARE(boxAfterClear, QString());
         QVERIFY2(second.text.startsWith(connectFailed + QStringLiteral("\r\n\r\n")),
                  qPrintable(second.text));
-        QVERIFY2(longest < 500,
+        QVERIFY2(longest < longestUnansweredMs,
                  qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(longest)));
     }
 
