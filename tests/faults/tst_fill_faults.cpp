@@ -37,6 +37,15 @@ constexpr qint64 longestUnansweredMs = 500;
 const QString connectFailed = QStringLiteral("Failed to connect to SQL server.");
 const QString executeFailed = QStringLiteral("Failed to execute SQL query.");
 
+// Every case twice: with columns the driver fetches in blocks, and with one it reads a row at a
+// time.
+void addReadingModes()
+{
+    QTest::addColumn<bool>("inBlocks");
+    QTest::newRow("fetched in blocks") << true;
+    QTest::newRow("read row by row") << false;
+}
+
 // How many rows from the first hold 1, 2, 3 … in their first cell, in order.
 int numberedRows()
 {
@@ -64,12 +73,7 @@ private slots:
 
     void init() { QVERIFY(server.signIn()); }
 
-    void aFailingRowKeepsEveryRowBeforeIt_data()
-    {
-        QTest::addColumn<bool>("inBlocks");
-        QTest::newRow("fetched in blocks") << true;
-        QTest::newRow("read row by row") << false;
-    }
+    void aFailingRowKeepsEveryRowBeforeIt_data() { addReadingModes(); }
     void aFailingRowKeepsEveryRowBeforeIt()
     {
         QFETCH(bool, inBlocks);
@@ -90,12 +94,7 @@ private slots:
         QCOMPARE(rowCount(), 1499);
     }
 
-    void aServerStoppedDuringAFillKeepsTheRowsReadSoFar_data()
-    {
-        QTest::addColumn<bool>("inBlocks");
-        QTest::newRow("fetched in blocks") << true;
-        QTest::newRow("read row by row") << false;
-    }
+    void aServerStoppedDuringAFillKeepsTheRowsReadSoFar_data() { addReadingModes(); }
     void aServerStoppedDuringAFillKeepsTheRowsReadSoFar()
     {
         QFETCH(bool, inBlocks);
@@ -149,12 +148,7 @@ private slots:
 
     // Rows that come a tenth of a second apart: the window answers all the while, and the
     // commands work as between two rows.
-    void aTricklingServerLeavesTheWindowAnswering_data()
-    {
-        QTest::addColumn<bool>("inBlocks");
-        QTest::newRow("fetched in blocks") << true;
-        QTest::newRow("read row by row") << false;
-    }
+    void aTricklingServerLeavesTheWindowAnswering_data() { addReadingModes(); }
     void aTricklingServerLeavesTheWindowAnswering()
     {
         QFETCH(bool, inBlocks);
