@@ -23,6 +23,8 @@ constexpr const char* modeVariable = "FILL_CHILD_MODE";
 constexpr const char* statementVariable = "FILL_CHILD_STATEMENT";
 // What the child may take beyond the address space it has when the run starts.
 constexpr qint64 spareAddressSpace = qint64(256) << 20;
+// How long after the fill's first yield the child ends itself.
+constexpr int endAfterMilliseconds = 300;
 
 // Every row whose first cell the list holds shows its own number there.
 int numberedRows()
@@ -84,11 +86,12 @@ int childMain(int argc, char** argv, Mode mode, const QString& statement)
     }
     case Mode::ExitWhileWaiting:
     case Mode::CloseWhileWaiting:
-        // The first event the loop runs is the fill's first yield.
+        // The first event the loop runs is the fill's first yield. The parent times the end
+        // from the moment it is asked for, as a timer can fire late on a loaded machine.
         QTimer::singleShot(0, [&form, mode] {
-            std::puts("armed");
-            std::fflush(stdout);
             QTimer::singleShot(endAfterMilliseconds, [&form, mode] {
+                std::puts("asked");
+                std::fflush(stdout);
                 if (mode == Mode::CloseWhileWaiting)
                     form.close();
                 else
@@ -128,7 +131,7 @@ Outcome run(Mode mode, const QString& statement)
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {});
     Outcome outcome;
-    QElapsedTimer sinceArmed;
+    QElapsedTimer sinceAsked;
     QElapsedTimer sinceStart;
     sinceStart.start();
     while (child.state() != QProcess::NotRunning) {
@@ -140,12 +143,12 @@ Outcome run(Mode mode, const QString& statement)
         child.waitForReadyRead(50);
         // A Windows program's standard output ends its lines in CR LF.
         outcome.output += child.readAllStandardOutput().replace('\r', QByteArray());
-        if (!sinceArmed.isValid() && outcome.output.contains("armed\n"))
-            sinceArmed.start();
+        if (!sinceAsked.isValid() && outcome.output.contains("asked\n"))
+            sinceAsked.start();
     }
     outcome.output += child.readAllStandardOutput().replace('\r', QByteArray());
-    if (sinceArmed.isValid())
-        outcome.endMilliseconds = sinceArmed.elapsed() - endAfterMilliseconds;
+    if (sinceAsked.isValid())
+        outcome.endMilliseconds = sinceAsked.elapsed();
     outcome.status = child.exitStatus();
     outcome.code = child.exitCode();
     return outcome;

@@ -20,7 +20,7 @@ struct Outcome {
     QProcess::ExitStatus status = QProcess::CrashExit;
     int code = -1;
     QByteArray output;
-    // For the two ways of ending: from the moment the end was due to the end of the process.
+    // For the two ways of ending: from the moment the child asked to end to the end of the process.
     qint64 endMilliseconds = -1;
 
     // A figure the child reported as "name value" on a line of its own; -1 if none.
@@ -33,8 +33,5 @@ Outcome run(Mode mode, const QString& statement);
 // In main, before anything else: true, with the child's exit status, when this process is a
 // child.
 bool runIfChild(int argc, char** argv, int& status);
-
-// How long after the fill's first yield the child ends itself.
-constexpr int endAfterMilliseconds = 300;
 
 } // namespace FillChild
