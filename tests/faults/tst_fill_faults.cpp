@@ -25,13 +25,16 @@ constexpr bool sanitized = true;
 constexpr bool sanitized = false;
 #endif
 
-// A window that waits for the server goes three seconds and more without answering. Under Wine
-// one wineserver serves every program of the test run, and while the whole Windows suite started
-// at once it has held an answering window for 0.8 s.
+// A window that waits for the server goes three seconds and more without answering, and a
+// process that waits for a slow fetch before it ends takes six. Under Wine one wineserver serves
+// every program of the test run; while the other test programs ran, it has held an answering
+// window for 0.8 s, and a child's end, the timer that asked for it included, for 2.1 s.
 #ifdef Q_OS_WIN
-constexpr qint64 longestUnansweredMs = 1'500;
+constexpr qint64 longestUnansweredMs = 2'000;
+constexpr qint64 longestEndMs = 3'000;
 #else
 constexpr qint64 longestUnansweredMs = 500;
+constexpr qint64 longestEndMs = 1'000;
 #endif
 
 const QString connectFailed = QStringLiteral("Failed to connect to SQL server.");
@@ -219,7 +222,7 @@ private slots:
         QCOMPARE(outcome.status, QProcess::NormalExit);
         QCOMPARE(outcome.code, 0);
         QVERIFY2(!outcome.output.contains("resumed"), outcome.output.constData());
-        QVERIFY2(outcome.endMilliseconds >= 0 && outcome.endMilliseconds < 1'000,
+        QVERIFY2(outcome.endMilliseconds >= 0 && outcome.endMilliseconds < longestEndMs,
                  qPrintable(QStringLiteral("the process ended %1 ms after it was asked to")
                                 .arg(outcome.endMilliseconds)));
     }
