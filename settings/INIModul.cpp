@@ -76,10 +76,11 @@ constexpr qint64 largestFile = 64 * 1024 * 1024;
 // of the file it replaces, before it gives up.
 constexpr int lockWait = 5000;
 constexpr int lockRetry = 5;
+
+#ifdef Q_OS_WIN
 // How long a read tries to open a file that another copy is replacing.
 constexpr int openWait = 500;
 
-#ifdef Q_OS_WIN
 // Windows refuses to open a file for the moment another copy replaces it, so an open refused is
 // tried again for a while. The file is opened sharing deletion too, the access another copy's
 // replacing asks for.
