@@ -9,6 +9,11 @@
 // What the lines of a file the writer makes end in.
 extern const QByteArray newFileLineBreak;
 
+// The file's content, or "<unreadable>", read as a copy reading its settings reads it. Under
+// Windows that shares deletion: a plain open keeps writers from replacing the file while it is
+// open, and looks taken one after another would keep it open nearly all the time.
+QByteArray contentOf(const QString& path);
+
 // Takes every permission from the file; false where that does not keep it from being read.
 bool makeUnreadable(const QString& path);
 

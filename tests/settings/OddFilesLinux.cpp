@@ -9,6 +9,12 @@
 
 const QByteArray newFileLineBreak("\n");
 
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
 bool makeUnreadable(const QString& path)
 {
     return QFile::setPermissions(path, {});

@@ -20,12 +20,6 @@ namespace {
 const QString section = QStringLiteral("Settings");
 const QString defaultServer = QStringLiteral("(local)");
 
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
 void writeFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
