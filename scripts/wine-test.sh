@@ -84,6 +84,12 @@ make_prefix
 flock -u 9
 exec 9>&-
 if [ "${1:-}" = --start ]; then
+    # explorer.exe, which runs the desktop, ends a second after the last program on it, and the
+    # next program to need a desktop starts it again with that program's output, which it then
+    # holds open: CTest would wait for that test until the desktop next went unused, or until
+    # the test's timeout. A program kept open for the whole run keeps the desktop in use, and
+    # with it the explorer.exe started here without output.
+    "$wine" notepad.exe </dev/null >/dev/null 2>&1 &
     exec "$wine" cmd /c exit </dev/null >/dev/null 2>&1
 fi
 
