@@ -3,8 +3,8 @@
 #   scripts/package-deb.sh [OUTPUT_DIR]        (default: build-deb)
 # It holds /usr/bin/sarvelo, its desktop entry and icons, the FreeTDS registration as
 # /usr/bin/sarvelo-register-freetds, and the README, licence and changelog under
-# /usr/share/doc/sarvelo. Depends is what dpkg-shlibdeps finds the program loads. Prints the
-# package's path.
+# /usr/share/doc/sarvelo. Depends is what dpkg-shlibdeps finds the program loads, and the
+# odbcinst command the registration asks. Prints the package's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh package >&2
@@ -37,6 +37,7 @@ printf 'sarvelo (%s) unstable; urgency=medium\n\n  * Built from the source tree.
     "$version" "$maintainer" "$date" | gzip -9n >"$doc/changelog.gz"
 chmod 644 "$doc/changelog.gz" "$doc/README.md.gz"
 
+# What the program loads; sarvelo-register-freetds, a script, needs odbcinst besides.
 # dpkg-shlibdeps reads the package's name from a debian/control of its own.
 shlibs=$out_dir/shlibs
 rm -rf "$shlibs"
@@ -53,7 +54,7 @@ Version: $version
 Architecture: $architecture
 Maintainer: $maintainer
 Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
-Depends: $depends
+Depends: $depends, odbcinst
 Recommends: tdsodbc
 Section: database
 Priority: optional
