@@ -2,8 +2,8 @@
 # Builds the Debian 12 package sarvelo_<version>_amd64.deb from this tree:
 #   scripts/package-deb.sh [OUTPUT_DIR]        (default: build-deb)
 # It holds /usr/bin/sarvelo, its desktop entry and icons, the FreeTDS registration as
-# /usr/bin/sarvelo-register-freetds, and the README, licence and changelog under
-# /usr/share/doc/sarvelo. Depends is what dpkg-shlibdeps finds the program loads, and the
+# /usr/bin/sarvelo-register-freetds, both commands' manual pages, and the README, licence and
+# changelog under /usr/share/doc/sarvelo. Depends is what dpkg-shlibdeps finds the program loads, and the
 # odbcinst command the registration asks. Prints the package's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,6 +28,12 @@ rm -rf "$root"
 DESTDIR=$root cmake --install "$build" --strip >/dev/null
 
 install -D -m 755 scripts/register-freetds.sh "$root/usr/bin/sarvelo-register-freetds"
+man=$root/usr/share/man/man1
+mkdir -p "$man"
+for page in sarvelo sarvelo-register-freetds; do
+    gzip -9n <"app/resources/$page.1" >"$man/$page.1.gz"
+    chmod 644 "$man/$page.1.gz"
+done
 doc=$root/usr/share/doc/sarvelo
 install -D -m 644 app/resources/copyright "$doc/copyright"
 gzip -9n <README.md >"$doc/README.md.gz"

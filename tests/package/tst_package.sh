@@ -12,7 +12,8 @@ for setting in SARVELO_TEST_PGPORT SARVELO_TEST_PGUSER SARVELO_TEST_PGPASSWORD \
     [ -n "${!setting:-}" ] || { echo "$setting is not set: run the tests through scripts/test.sh" >&2; exit 1; }
 done
 package=$(ls "$package_dir"/sarvelo_"${version}"_*.deb 2>/dev/null | head -n 1) || true
-[ -n "$package" ] || { echo "no sarvelo_${version}_*.deb in $package_dir: run scripts/package-deb.sh first" >&2; exit 1; }
+[ -n "$package" ] ||
+    { echo "no sarvelo_${version}_*.deb in $package_dir: run scripts/package-deb.sh" >&2; exit 1; }
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo -n)
 if dpkg-query -W -f='${Status}' sarvelo 2>/dev/null | grep -q 'ok installed'; then
@@ -71,9 +72,10 @@ beside_program() { ls -A /usr/bin | grep -i '^\.\?sarvelo' || true; }
     >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "apt-get install failed"; }
 installed=true
 files=$(dpkg -L sarvelo)
-for file in /usr/bin/sarvelo /usr/bin/sarvelo-register-freetds /usr/share/applications/sarvelo.desktop \
-    /usr/share/icons/hicolor/48x48/apps/sarvelo.png /usr/share/icons/hicolor/scalable/apps/sarvelo.svg \
-    /usr/share/doc/sarvelo/copyright /usr/share/doc/sarvelo/README.md.gz; do
+for file in /usr/bin/sarvelo /usr/bin/sarvelo-register-freetds \
+    /usr/share/applications/sarvelo.desktop /usr/share/icons/hicolor/48x48/apps/sarvelo.png \
+    /usr/share/icons/hicolor/scalable/apps/sarvelo.svg /usr/share/doc/sarvelo/copyright \
+    /usr/share/doc/sarvelo/README.md.gz /usr/share/man/man1/sarvelo.1.gz; do
     grep -q -x -F "$file" <<<"$files" || fail "the package holds no $file"
 done
 [ -x /usr/bin/sarvelo-register-freetds ] || fail "sarvelo-register-freetds is not a command"
@@ -86,7 +88,8 @@ printf '[SQL Server]\nDriver=%s\n' "$driver" >"$work/odbc/odbcinst.ini"
 : >"$work/odbc/odbc.ini"
 "${as_root[@]}" chown "$user:" "$work/home"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_dir/number" 2>"$display_dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_dir/number" \
+    2>"$display_dir/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [ -s "$display_dir/number" ] && break
