@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
-# Builds the Debian 12 package sarvelo_<version>_amd64.deb from this tree:
-#   scripts/package-deb.sh [OUTPUT_DIR]        (default: build-deb)
-# It holds /usr/bin/sarvelo, its desktop entry and icons, the FreeTDS registration as
-# /usr/bin/sarvelo-register-freetds, both commands' manual pages, and the README, licence and
-# changelog under /usr/share/doc/sarvelo. Depends is what dpkg-shlibdeps finds the program loads, and the
-# odbcinst command the registration asks. Prints the package's path.
+# Builds the Debian 12 package build-deb/sarvelo_<version>_amd64.deb from this tree, where its
+# test (tests/package) finds it, and prints its path. It holds /usr/bin/sarvelo, its desktop
+# entry and icons, the FreeTDS registration as /usr/bin/sarvelo-register-freetds, both commands'
+# manual pages, and the README, licence and changelog under /usr/share/doc/sarvelo. Depends is
+# what dpkg-shlibdeps finds the program loads, and the odbcinst command the registration runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh package >&2
 
-out_dir=$(realpath -m "${1:-build-deb}")
+out_dir=$PWD/build-deb
 version=$(sed -n 's/^project(Sarvelo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 architecture=$(dpkg --print-architecture)
 maintainer="Sarvelo maintainers <maintainers@users.noreply.c-seed-a916ea56.example>"
