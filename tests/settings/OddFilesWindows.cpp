@@ -58,10 +58,11 @@ bool canMakeFileIn(const QString& folder)
     return true;
 }
 
-// Wine runs as root here, whom no permission keeps out of a folder, and a folder's read-only
+// The tests run Wine as root, whom no permission keeps out of a folder, and a folder's read-only
 // attribute does not keep files from being made in it either. Linux's immutable flag does, set on
-// the Linux folder behind drive Z: by chattr started as a Linux program. Wine gives back none of
-// that program's exit status, so whether the flag took is seen by trying to make a file.
+// the Linux folder behind drive Z: by chattr started as a Linux program (which only root may).
+// Wine gives back none of that program's exit status, so whether the flag took is seen by trying
+// to make a file.
 bool setImmutable(const QString& folder, bool immutable)
 {
     const QString path = QDir::fromNativeSeparators(folder);
