@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Sarvelo needs; usage: deps.sh build|demo|test|windows
+# Installs the Debian packages Sarvelo needs; usage: deps.sh build|demo|package|test|windows
 set -euo pipefail
 
 build_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev unixodbc unixodbc-dev fonts-dejavu-core)
@@ -9,6 +9,9 @@ test_packages=(postgresql odbc-postgresql tdsodbc binutils-mingw-w64-i686 imagem
                clang-14 libclang-rt-14-dev libfuzzer-14-dev
                libicu72 libxml2 libssl3 libgssapi-krb5-2 libreadline8 libossp-uuid16 xz-utils
                freetds-bin locales openssl)
+# The Debian package (scripts/package-deb.sh), lintian's check of it, and its test, which
+# installs it and signs in as a user of its own on an X server.
+package_packages=(dpkg-dev lintian desktop-file-utils xvfb xauth openbox xdotool imagemagick passwd)
 # The Windows build (scripts/build-windows.sh) and its tests under Wine; Wine's odbc32 hands
 # every call to the host's unixODBC (libodbc2) and its drivers. The zip is made with zip, and its
 # test types into the unpacked program on an X server of its own; python3 runs the
@@ -20,9 +23,11 @@ windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils
 case "${1:-build}" in
 build) wanted=("${build_packages[@]}") ;;
 demo) wanted=("${build_packages[@]}" "${demo_packages[@]}") ;;
-test) wanted=("${build_packages[@]}" "${demo_packages[@]}" "${test_packages[@]}" "${windows_packages[@]}") ;;
+package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
+test) wanted=("${build_packages[@]}" "${demo_packages[@]}" "${test_packages[@]}" "${package_packages[@]}"
+              "${windows_packages[@]}") ;;
 windows) wanted=("${build_packages[@]}" "${windows_packages[@]}") ;;
-*) echo "usage: $0 build|demo|test|windows" >&2; exit 2 ;;
+*) echo "usage: $0 build|demo|package|test|windows" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a throw-away PostgreSQL server and the TDS test
-# server, and runs every test, then runs them all again in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and those that read ahead on a worker thread in a build with
-# ThreadSanitizer, and last the Windows build's under Wine, through Wine's odbc32 to the same
-# servers. The SQL Server tests run against your own server instead when SARVELO_SQLSERVER names
-# one (see the README).
+# Installs what is missing, builds (the Debian package too, which lintian checks), starts a
+# throw-away PostgreSQL server and the TDS test server, and runs every test, then runs them all
+# again in a build with AddressSanitizer and UndefinedBehaviorSanitizer, and those that read ahead
+# on a worker thread in a build with ThreadSanitizer, and last the Windows build's under Wine,
+# through Wine's odbc32 to the same servers. The SQL Server tests run against your own server
+# instead when SARVELO_SQLSERVER names one (see the README).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +13,9 @@ BUILD_DIR=${BUILD_DIR:-build} scripts/build.sh
 BUILD_DIR=${SANITIZE_BUILD_DIR:-build-sanitize} BUILD_TYPE=Debug scripts/build.sh -DSARVELO_SANITIZE=ON
 BUILD_DIR=${THREAD_SANITIZE_BUILD_DIR:-build-tsan} BUILD_TYPE=Debug scripts/build.sh \
     -DSARVELO_SANITIZE_THREAD=ON
+# The Debian package, which a test installs, and Debian's own check of it.
+package=$(scripts/package-deb.sh)
+lintian --fail-on error "$package"
 
 server_dir=$(mktemp -d)
 chmod 755 "$server_dir"

@@ -1,26 +1,16 @@
 #include "settings/INIModul.h"
 
 #include "settings/ProfileFile.h"
+#include "settings/SettingsSystem.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QThread>
 #include <cstring>
-
-#ifdef Q_OS_WIN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#endif
 
 namespace settings {
 
@@ -29,27 +19,6 @@ namespace {
 QString pathFromLocal8Bit(const char* path)
 {
     return QString::fromLocal8Bit(path);
-}
-
-// The count of leading bytes, at most limit, that ends on a whole character of the system's 8-bit
-// text (UTF-8 on Linux, the ANSI code page on Windows), so that a value cut short by the buffer
-// never ends in half a character.
-qsizetype wholeCharacters(const QByteArray& text, qsizetype limit)
-{
-    if (text.size() <= limit)
-        return text.size();
-#ifdef Q_OS_WIN
-    if (GetACP() != CP_UTF8) {
-        qsizetype end = 0;
-        for (qsizetype next = 0; next <= limit; next += IsDBCSLeadByte(BYTE(text[next])) ? 2 : 1)
-            end = next;
-        return end;
-    }
-#endif
-    qsizetype end = limit;
-    while (end > 0 && (uchar(text[end]) & 0xC0) == 0x80)
-        --end;
-    return end;
 }
 
 // The most bytes one character takes in 8-bit text: UTF-8's longest sequence.
@@ -77,45 +46,6 @@ constexpr qint64 largestFile = 64 * 1024 * 1024;
 constexpr int lockWait = 5000;
 constexpr int lockRetry = 5;
 
-#ifdef Q_OS_WIN
-// How long a read tries to open a file that another copy is replacing.
-constexpr int openWait = 500;
-
-// Windows refuses to open a file for the moment another copy replaces it, so an open refused is
-// tried again for a while. The file is opened sharing deletion too, the access another copy's
-// replacing asks for.
-bool openForReading(QFile& file)
-{
-    const QString path = QDir::toNativeSeparators(file.fileName());
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        const HANDLE handle =
-            CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), GENERIC_READ,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) {
-            const int descriptor = _open_osfhandle(intptr_t(handle), _O_RDONLY | _O_BINARY);
-            if (descriptor < 0) {
-                CloseHandle(handle);
-                return false;
-            }
-            return file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-        }
-        const DWORD error = GetLastError();
-        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) ||
-            waited.hasExpired(openWait))
-            return false;
-        QThread::msleep(lockRetry);
-    }
-}
-#else
-bool openForReading(QFile& file)
-{
-    return file.open(QIODevice::ReadOnly);
-}
-#endif
-
 std::optional<QByteArray> readFile(const QString& path)
 {
     QFile file(path);
@@ -141,13 +71,36 @@ Saved save(const QString& path, const QByteArray& content)
     return out.error() == QFileDevice::RenameError ? Saved::NotReplaced : Saved::No;
 }
 
+// Whether a lock that could not be taken is another copy's, which lets go in a moment. Windows
+// reports a lock file it may not make as one that exists, so a lock file that is not there
+// counts as held only where one can be made.
+bool heldByAnotherCopy(const QLockFile& lock, const QString& lockPath)
+{
+    if (lock.error() != QLockFile::LockFailedError)
+        return false;
+    const QFileInfo info(lockPath);
+    return info.exists() || canCreateFilesIn(info.absolutePath());
+}
+
 } // namespace
 
 QString settingsFilePath()
 {
-    const QFileInfo executable(QCoreApplication::applicationFilePath());
-    return QCoreApplication::applicationDirPath() + u'/' + executable.completeBaseName() +
-           QStringLiteral(".ini");
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString beside = folder + u'/' +
+                           QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+                           QStringLiteral(".ini");
+    if (QFileInfo::exists(beside) || canCreateFilesIn(folder))
+        return beside;
+    const QString user = userSettingsFolder();
+    return user.isEmpty() ? beside : user + QStringLiteral("/sarvelo.ini");
+}
+
+QString settingsFilePathToWrite()
+{
+    const QString path = settingsFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return path;
 }
 
 QString GetIniValue(const QString& section, const QString& key, const QString& defaultValue,
@@ -200,11 +153,13 @@ qint32 WritePrivateProfileStringA(const char* section, const char* key, const ch
     // holds <file>.lock, taken over when its process died or it is older than 30 s (QLockFile).
     // It is tried every few milliseconds: QLockFile's own wait doubles its pauses, and a copy
     // would look only five times in the five seconds, missing the gaps between the other's writes.
-    QLockFile lock(pathFromLocal8Bit(path) + QStringLiteral(".lock"));
+    // A lock file that cannot be made never will be, and is not waited for.
+    const QString lockPath = pathFromLocal8Bit(path) + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
     QElapsedTimer waited;
     waited.start();
     while (!lock.tryLock(0)) {
-        if (waited.hasExpired(lockWait))
+        if (!heldByAnotherCopy(lock, lockPath) || waited.hasExpired(lockWait))
             return 0;
         QThread::msleep(lockRetry);
     }

@@ -5,8 +5,13 @@
 namespace settings {
 
 // The settings file beside the executable, named after it: build/sarvelo keeps
-// build/sarvelo.ini, Sarvelo.exe keeps Sarvelo.ini. Formed anew for every read and write.
+// build/sarvelo.ini, sarvelo.exe keeps sarvelo.ini. Where that folder holds no such file and no
+// file can be made in it (a program installed for all users), the user's own sarvelo.ini instead:
+// $XDG_CONFIG_HOME/sarvelo (~/.config/sarvelo) on Linux, %APPDATA%\Sarvelo on Windows. Formed
+// anew for every read and write.
 QString settingsFilePath();
+// The same for a write, with the user's folder made where it is the one and missing.
+QString settingsFilePathToWrite();
 
 // One value of an INI file, or the default where the file, section or key is missing; at most
 // size - 1 characters come back, as from a read buffer of that many characters. A character is
@@ -27,7 +32,8 @@ quint32 GetPrivateProfileStringA(const char* section, const char* key, const cha
 
 // Stores the value under the key, creating file and section where missing; nonzero on
 // success. The file is replaced whole or not at all, so it is never left half written; a write
-// that waits more than 5 s for another copy's write to end fails and changes nothing.
+// that waits more than 5 s for another copy's write to end fails and changes nothing, and one
+// whose lock file cannot be made (a read-only folder) fails at once. Reading takes no lock.
 qint32 WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                   const char* path);
 

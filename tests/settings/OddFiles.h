@@ -9,6 +9,9 @@
 // What the lines of a file the writer makes end in.
 extern const QByteArray newFileLineBreak;
 
+// The name of the program's folder in the user's configuration folder.
+extern const QString userSettingsFolderName;
+
 // The file's content, or "<unreadable>", read as a copy reading its settings reads it. Under
 // Windows that shares deletion: a plain open keeps writers from replacing the file while it is
 // open, and looks taken one after another would keep it open nearly all the time.

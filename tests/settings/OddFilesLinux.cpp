@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+const QString userSettingsFolderName = QStringLiteral("sarvelo");
 const QByteArray newFileLineBreak("\n");
 
 QByteArray contentOf(const QString& path)

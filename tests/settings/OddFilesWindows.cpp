@@ -1,8 +1,12 @@
 #include "OddFiles.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QProcess>
+#include <QThread>
 #include <qt_windows.h>
 
+const QString userSettingsFolderName = QStringLiteral("Sarvelo");
 const QByteArray newFileLineBreak("\r\n");
 
 QByteArray contentOf(const QString& path)
@@ -22,9 +26,8 @@ QByteArray contentOf(const QString& path)
     return content;
 }
 
-// Windows' file system has no FIFOs, and no regular file whose reads fail; a folder's read-only
-// attribute does not keep files from being made in it, and a file's does not keep it from being
-// read. The cases that need them are skipped, each saying so.
+// Windows' file system has no FIFOs, and no regular file whose reads fail; a file's read-only
+// attribute does not keep it from being read. The cases that need them are skipped, each saying so.
 
 bool makeUnreadable(const QString&)
 {
@@ -41,13 +44,59 @@ bool makeFileWhoseReadsFail(const QString&)
     return false;
 }
 
-ReadOnlyFolder::ReadOnlyFolder(const QString& path) : m_path(path) {}
+namespace {
 
-ReadOnlyFolder::~ReadOnlyFolder() = default;
+bool canMakeFileIn(const QString& folder)
+{
+    const QString probe = QDir::toNativeSeparators(folder + QStringLiteral("/probe"));
+    const HANDLE handle =
+        CreateFileW(reinterpret_cast<const wchar_t*>(probe.utf16()), GENERIC_WRITE, 0, nullptr,
+                    CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(handle);
+    return true;
+}
+
+// The tests run Wine as root, whom no permission keeps out of a folder, and a folder's read-only
+// attribute does not keep files from being made in it either. Linux's immutable flag does, set on
+// the Linux folder behind drive Z: by chattr started as a Linux program (which only root may).
+// Wine gives back none of that program's exit status, so whether the flag took is seen by trying
+// to make a file.
+bool setImmutable(const QString& folder, bool immutable)
+{
+    const QString path = QDir::fromNativeSeparators(folder);
+    if (!path.startsWith(QStringLiteral("Z:/"), Qt::CaseInsensitive))
+        return false;
+    if (!QProcess::startDetached(
+            QStringLiteral("Z:\\usr\\bin\\chattr"),
+            {immutable ? QStringLiteral("+i") : QStringLiteral("-i"), path.mid(2)}))
+        return false;
+    const QDeadlineTimer deadline(10'000);
+    while (canMakeFileIn(folder) == immutable) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+} // namespace
+
+ReadOnlyFolder::ReadOnlyFolder(const QString& path) : m_path(path)
+{
+    m_immutable = setImmutable(path, true);
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    if (m_immutable)
+        setImmutable(m_path, false);
+}
 
 bool ReadOnlyFolder::holds() const
 {
-    return false;
+    return m_immutable;
 }
 
 struct WithoutPermissionOverride::Saved {};

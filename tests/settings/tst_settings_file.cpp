@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
@@ -143,6 +144,23 @@ QByteArray faultIn(const QByteArray& content, int (&last)[2])
         last[copy] = number;
     }
     return {};
+}
+
+// Runs a copy of this program with one more variable set, the user's configuration folder at
+// config (under its Linux and its Windows name), and gives back what it printed.
+QString runCopy(const QString& program, const QString& config, const QString& variable,
+                const QString& value, int& exitCode)
+{
+    QProcess copy;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("APPDATA"), QDir::toNativeSeparators(config));
+    environment.insert(variable, value);
+    copy.setProcessEnvironment(environment);
+    copy.start(program, {});
+    exitCode =
+        copy.waitForFinished() && copy.exitStatus() == QProcess::NormalExit ? copy.exitCode() : -1;
+    return QString::fromLocal8Bit(copy.readAllStandardOutput());
 }
 
 bool finished(QProcess& process)
@@ -508,6 +526,83 @@ private slots:
         QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
     }
 
+    // Where the program's folder takes no file and holds none, the user's own folder keeps the
+    // settings; everywhere else the file beside the program stays where it always was.
+    void theFileLivesWhereItCanBeKept_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("fileBeside");
+        QTest::addColumn<bool>("inUserFolder");
+        QTest::newRow("folder that takes files") << false << false << false;
+        QTest::newRow("read-only folder holding the file") << true << true << false;
+        QTest::newRow("read-only folder without it") << true << false << true;
+    }
+    void theFileLivesWhereItCanBeKept()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(bool, fileBeside);
+        QFETCH(bool, inUserFolder);
+        QTemporaryDir installed;
+        QTemporaryDir home;
+        const QString program = installed.filePath(QStringLiteral("sarvelo.exe"));
+        const QString beside = installed.filePath(QStringLiteral("sarvelo.ini"));
+        const QString config = home.filePath(QStringLiteral("config"));
+        const QString userFile =
+            config + u'/' + userSettingsFolderName + QStringLiteral("/sarvelo.ini");
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        if (fileBeside)
+            writeFile(beside, "[Settings]\nServer=kept\n");
+        const QByteArray before = snapshot(beside);
+        const QStringList entries = entriesOf(installed.path());
+        {
+            std::optional<ReadOnlyFolder> locked;
+            if (readOnly && !locked.emplace(installed.path()).holds())
+                QSKIP("this file system cannot make a folder read-only for root");
+            int exitCode = -1;
+            const QString path =
+                runCopy(program, config, QStringLiteral("PRINT_SETTINGS_PATH"), "1", exitCode);
+            QCOMPARE(exitCode, 0);
+            QCOMPARE(QDir::fromNativeSeparators(path), inUserFolder ? userFile : beside);
+            // Reading looks; only a write makes the user's folder.
+            QVERIFY(!QFileInfo::exists(config));
+            runCopy(program, config, QStringLiteral("REMEMBER_SERVER"), "remembered", exitCode);
+            QCOMPARE(exitCode, readOnly && !inUserFolder ? 1 : 0);
+        }
+        if (inUserFolder) {
+            QCOMPARE(read(userFile, QStringLiteral("Server")), QStringLiteral("remembered"));
+            QCOMPARE(entriesOf(installed.path()), entries);
+            QCOMPARE(snapshot(beside), before);
+        } else {
+            QCOMPARE(read(beside, QStringLiteral("Server")),
+                     readOnly ? QStringLiteral("kept") : QStringLiteral("remembered"));
+            QVERIFY(!QFileInfo::exists(config));
+        }
+    }
+
+    // Only a lock another copy holds is worth waiting for: one that cannot be made never will be.
+    void aWriteThatCannotMakeItsLockFailsAtOnce_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("read-only folder") << true;
+        QTest::newRow("missing folder") << false;
+    }
+    void aWriteThatCannotMakeItsLockFailsAtOnce()
+    {
+        QFETCH(bool, readOnly);
+        QTemporaryDir own;
+        const QString target = readOnly ? own.filePath(QStringLiteral("Sarvelo.ini"))
+                                        : own.filePath(QStringLiteral("missing/Sarvelo.ini"));
+        std::optional<ReadOnlyFolder> locked;
+        if (readOnly && !locked.emplace(own.path()).holds())
+            QSKIP("this file system cannot make a folder read-only for root");
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(write(target, QStringLiteral("Server"), QStringLiteral("new")), 0);
+        // Well short of the 5 s a write waits for a lock another copy holds.
+        QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed()) + " ms"));
+        QVERIFY(entriesOf(own.path()).isEmpty());
+    }
+
     void theFileIsNamedAfterTheExecutable()
     {
         QCOMPARE(settingsFilePath(),
@@ -534,6 +629,11 @@ int main(int argc, char** argv)
         fputs(settingsFilePath().toLocal8Bit().constData(), stdout);
         return 0;
     }
+    if (qEnvironmentVariableIsSet("REMEMBER_SERVER"))
+        return write(settingsFilePathToWrite(), QStringLiteral("Server"),
+                     qEnvironmentVariable("REMEMBER_SERVER")) == 1
+                   ? 0
+                   : 1;
     const QString copy = qEnvironmentVariable("SETTINGS_COPY");
     const QStringList arguments = application.arguments();
     if (copy == QStringLiteral("write") && arguments.size() == 4)

@@ -30,7 +30,8 @@ void writeSetting(const QString& key, const QString& value)
 {
     settings::WritePrivateProfileStringA(
         settingsSection.toLocal8Bit().constData(), key.toLocal8Bit().constData(),
-        value.toLocal8Bit().constData(), settings::settingsFilePath().toLocal8Bit().constData());
+        value.toLocal8Bit().constData(),
+        settings::settingsFilePathToWrite().toLocal8Bit().constData());
 }
 
 QString readSetting(const QString& key, const QString& defaultValue)
