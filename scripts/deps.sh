@@ -8,7 +8,7 @@ test_packages=(postgresql odbc-postgresql tdsodbc binutils-mingw-w64-i686 imagem
                librsvg2-bin python3 xvfb xauth openbox clang-format
                clang-14 libclang-rt-14-dev libfuzzer-14-dev
                libicu72 libxml2 libssl3 libgssapi-krb5-2 libreadline8 libossp-uuid16 xz-utils
-               freetds-bin locales openssl)
+               freetds-bin locales openssl libnss-wrapper)
 # The Windows build (scripts/build-windows.sh) and its tests under Wine; Wine's odbc32 hands
 # every call to the host's unixODBC (libodbc2) and its drivers. The zip is made with zip, and its
 # test types into the unpacked program on an X server of its own; python3 runs the
