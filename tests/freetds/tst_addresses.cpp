@@ -33,6 +33,8 @@ constexpr char preloginPacket = 0x12;
 constexpr char encryptionOption = 0x01;
 constexpr int encryptionOff = 0x00; // the client can encrypt and leaves it to the server
 
+constexpr bool namedServers = SARVELO_NAMED_SERVERS;
+
 } // namespace
 
 // The ways a server is written on Windows, each reaching FreeTDS, registered as "SQL Server",
@@ -133,6 +135,11 @@ private slots:
         QFETCH(QString, server);
         QFETCH(QString, forFreeTds);
         QFETCH(QString, added);
+        // Windows's "SQL Server" is Microsoft's driver: there the server is an address as ever.
+        if (!namedServers && forFreeTds.startsWith(u"Servername=")) {
+            forFreeTds = "SERVER=" + server.trimmed() + ";Port=1433";
+            added = QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require");
+        }
         QTemporaryFile file;
         QVERIFY(file.open());
         QCOMPARE(file.write(conf), conf.size());
