@@ -63,7 +63,8 @@ lower() { printf '%s' "$1" | tr '[:upper:]' '[:lower:]'; }
 # A missing section is added at the end of the file; a file of CRLF lines gets CRLF lines.
 # usage: edit_section FILE HEADER INDENT OPERATIONS CHANGES
 edit_section() {
-    awk -v header="$2" -v indent="$3" -v operations="$4" -v changes="$5" '
+    # Through the environment, as awk -v would read a backslash in a value as an escape.
+    header=$2 indent=$3 operations=$4 changes=$5 awk '
         function norm(text) {
             text = tolower(text); gsub(/[ \t]+/, " ", text); sub(/^ /, "", text); sub(/ $/, "", text)
             return text
@@ -83,7 +84,8 @@ edit_section() {
                 }
         }
         BEGIN {
-            n = split(operations, lines, "\n")
+            header = ENVIRON["header"]; indent = ENVIRON["indent"]; changes = ENVIRON["changes"]
+            n = split(ENVIRON["operations"], lines, "\n")
             for (i = 1; i <= n; i++) {
                 split(lines[i], field, "\t"); op[i] = field[1]; name[i] = field[2]
                 key[i] = norm(field[2]); value[i] = field[3]; wanted[key[i]] = i
@@ -191,8 +193,16 @@ if [ -n "$server$host$port$instance$ca_file" ]; then
     operations+=$'\n'"set"$'\t'"encryption"$'\t'"require"
     operations+=$'\n'"set"$'\t'"check certificate hostname"$'\t'"yes"
     operations+=$'\n'"set"$'\t'"ca file"$'\t'"$ca_file"
-    write_section "$home/.freetds.conf" "[$server]" $'\t' "$operations" \
+    conf=$home/.freetds.conf
+    write_section "$conf" "[$server]" $'\t' "$operations" \
         "[$server] written" "[$server] already says so"
+    # FreeTDS reads the file FREETDSCONF names first; editing nothing there, edit_section says
+    # only whether the section is missing.
+    if [ -r "${FREETDSCONF:-}" ] && [ "$(readlink -f -- "$FREETDSCONF")" != "$(readlink -f -- "$conf")" ] &&
+        [ -z "$(edit_section "$FREETDSCONF" "[$server]" "" "" /dev/fd/3 3>&1 >/dev/null)" ]; then
+        echo "Note: FreeTDS reads $FREETDSCONF first (FREETDSCONF names it), and the [$server]" \
+            "there wins over this one" >&2
+    fi
     echo "Sign in with \"SQL Server: $server\"; FreeTDS then checks that the server's certificate" \
         "was issued for $host by an authority in $ca_file."
     exit 0

@@ -198,6 +198,17 @@ expect "the section changes only what it must, in CRLF" test "$(cat "$work/freet
         $'\thost = other.example')"
 expect "the freetds.conf symlink stays" test -L "$conf"
 expect "freetds.conf keeps its mode" test "$(stat -c %a "$work/freetds.conf")" = 640
+printf '[TDSTEST]\n\thost = elsewhere.example\n' >"$work/env.conf"
+FREETDSCONF=$work/env.conf named "a section in FREETDSCONF's file named" 0 \
+    "and the [tdstest] there wins over this one" \
+    --server tdstest --host new.example --instance SQL2 --ca-file "$work/ca.pem"
+printf '[other]\n\thost = elsewhere.example\n' >"$work/env.conf"
+says_nothing_of_freetdsconf() {
+    ! FREETDSCONF=$work/env.conf LD_PRELOAD=libnss_wrapper.so NSS_WRAPPER_PASSWD=$work/passwd \
+        NSS_WRAPPER_GROUP=$work/group "$script" --server tdstest --host new.example \
+        --instance SQL2 --ca-file "$work/ca.pem" 2>&1 | grep -q FREETDSCONF
+}
+expect "no word of a FREETDSCONF file without the section" says_nothing_of_freetdsconf
 cp "$work/freetds.conf" "$work/before"
 named "[global] refused" 1 "[global] holds FreeTDS's defaults" \
     --server Global --host db.example --ca-file "$work/ca.pem"
