@@ -74,6 +74,12 @@ edit_section() {
             sub(/=.*/, "", line); return norm(line)
         }
         function value_of(line) { sub(/^[^=]*=[ \t]*/, "", line); sub(/[ \t]*$/, "", line); return line }
+        # Paths and names as written; these settings FreeTDS and unixODBC read without case.
+        function same(key, found, wanted) {
+            if (key == "encryption" || key == "check certificate hostname")
+                return tolower(found) == tolower(wanted)
+            return found == wanted
+        }
         function emit(line) { printf "%s%s\n", line, eol }
         function flush_blanks() { printf "%s", blanks; blanks = "" }
         function add_missing(   i) {
@@ -105,7 +111,7 @@ edit_section() {
         inside && (k = key_of($0)) in wanted {
             i = wanted[k]; have[k] = 1
             if (op[i] == "del") { print "removed " $0 > changes; next }
-            if (op[i] == "set" && tolower(value_of($0)) != tolower(value[i])) {
+            if (op[i] == "set" && !same(k, value_of($0), value[i])) {
                 match($0, /^[^=]*=[ \t]*/)
                 print "changed " name[i] " from " value_of($0) " to " value[i] > changes
                 $0 = substr($0, 1, RLENGTH) value[i]
