@@ -2,6 +2,7 @@
 
 #include "db/ConnectionStringAttributes.h"
 #include "db/ConnectionStringValue.h"
+#include "db/FreeTdsServerNames.h"
 
 #include <algorithm>
 
@@ -41,12 +42,17 @@ QString freeTdsServer(QString server)
     return QStringLiteral("SERVER=") + connectionStringValue(host) + QStringLiteral(";Port=1433");
 }
 
-// The settings a FreeTDS entry may hold that FreeTDS itself only takes from the string.
-bool isFreeTdsSetting(const QString& key)
+// The settings a FreeTDS entry may hold that FreeTDS itself only takes from the string, each
+// with the name a freetds.conf section gives it; empty for any other key.
+QString freeTdsSetting(const QString& key)
 {
-    return key.compare(u"TDS_Version", Qt::CaseInsensitive) == 0 ||
-           key.compare(u"ClientCharset", Qt::CaseInsensitive) == 0 ||
-           key.compare(u"Encryption", Qt::CaseInsensitive) == 0;
+    if (key.compare(u"TDS_Version", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("tds version");
+    if (key.compare(u"ClientCharset", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("client charset");
+    if (key.compare(u"Encryption", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("encryption");
+    return {};
 }
 
 QString keyOf(const QString& attribute)
@@ -75,16 +81,28 @@ QString freeTdsConnectionString(const QString& connectionString,
 {
     const QList<ConnectionStringAttribute> given = connectionStringAttributes(connectionString);
     QStringList result;
-    for (const ConnectionStringAttribute& attribute : given)
-        result << (attribute.key.compare(u"SERVER", Qt::CaseInsensitive) == 0
-                       ? freeTdsServer(attribute.value)
-                       : attribute.text);
+    QStringList sectionSettings;
+    for (const ConnectionStringAttribute& attribute : given) {
+        if (attribute.key.compare(u"SERVER", Qt::CaseInsensitive) != 0) {
+            result << attribute.text;
+        } else if (const auto settings = freeTdsServerSettings(attribute.value.trimmed())) {
+            // Only through its name does FreeTDS read a section's certificate checks.
+            result << QStringLiteral("Servername=") +
+                          connectionStringValue(attribute.value.trimmed());
+            sectionSettings = *settings;
+        } else {
+            result << freeTdsServer(attribute.value);
+        }
+    }
+    // The string's settings win over a section's, so a section's own stay its own.
     for (const QString& setting : driverAttributes) {
         const QString key = keyOf(setting);
         const auto givenHere = [&key](const ConnectionStringAttribute& attribute) {
             return attribute.key.compare(key, Qt::CaseInsensitive) == 0;
         };
-        if (isFreeTdsSetting(key) && std::none_of(given.begin(), given.end(), givenHere))
+        const QString inSection = freeTdsSetting(key);
+        if (!inSection.isEmpty() && !sectionSettings.contains(inSection) &&
+            std::none_of(given.begin(), given.end(), givenHere))
             result << key + u'=' + connectionStringValue(valueOf(setting));
     }
     return result.join(u';');

@@ -8,7 +8,7 @@ test_packages=(postgresql odbc-postgresql tdsodbc binutils-mingw-w64-i686 imagem
                librsvg2-bin python3 xvfb xauth openbox clang-format
                clang-14 libclang-rt-14-dev libfuzzer-14-dev
                libicu72 libxml2 libssl3 libgssapi-krb5-2 libreadline8 libossp-uuid16 xz-utils
-               freetds-bin locales openssl)
+               freetds-bin locales openssl libnss-wrapper)
 # The Debian package (scripts/package-deb.sh), lintian's check of it, and its test, which
 # installs it and signs in as a user of its own on an X server.
 package_packages=(dpkg-dev lintian desktop-file-utils xvfb xauth openbox xdotool imagemagick passwd)

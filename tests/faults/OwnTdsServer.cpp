@@ -16,15 +16,16 @@ OwnTdsServer::OwnTdsServer(const QString& tls)
     const QList<QByteArray> settings =
         bash(QStringLiteral(R"sh(eval "$(TDS_TLS=$3 "$1/start" "$2")" && printf '%s\0' )sh"
                             R"sh("$TDS_HOST" "$TDS_PORT" "$TDS_DATABASE" "$TDS_LOGIN" )sh"
-                            R"sh("$TDS_PASSWORD")sh"),
+                            R"sh("$TDS_PASSWORD" "$TDS_TLS_CERT")sh"),
              {m_fixture, m_dir.path(), tls})
             .split('\0');
-    if (settings.size() < 5)
+    if (settings.size() < 6)
         qFatal("the tests' own TDS server did not say where it listens");
     m_port = settings[1].toUShort();
     m_login = {QString::fromUtf8(settings[0]) + u',' + QString::fromUtf8(settings[1]),
                QString::fromUtf8(settings[2]), QString::fromUtf8(settings[3]),
                QString::fromUtf8(settings[4])};
+    m_certificate = QString::fromUtf8(settings[5]);
 }
 
 OwnTdsServer::~OwnTdsServer()

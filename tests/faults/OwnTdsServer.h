@@ -19,6 +19,8 @@ public:
     // The server as a user types it into the login dialog, "127.0.0.1,port", and the rest.
     const SqlServer::Login& login() const { return m_login; }
     quint16 port() const { return m_port; }
+    // The server's self-signed certificate, for 127.0.0.1 and localhost; empty without TLS.
+    const QString& certificate() const { return m_certificate; }
 
     // An immediate shutdown: the server drops its connections without a word.
     void stop();
@@ -30,4 +32,5 @@ private:
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/sarvelo-tds-XXXXXX")};
     SqlServer::Login m_login;
     quint16 m_port = 0;
+    QString m_certificate;
 };

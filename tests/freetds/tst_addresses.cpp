@@ -3,6 +3,7 @@
 #include "db/FreeTdsConnectionString.h"
 #include "ui/login/ConnectionString.h"
 
+#include <QTemporaryFile>
 #include <QTest>
 #include <optional>
 
@@ -31,6 +32,8 @@ int preloginOption(const QByteArray& packet, char token)
 constexpr char preloginPacket = 0x12;
 constexpr char encryptionOption = 0x01;
 constexpr int encryptionOff = 0x00; // the client can encrypt and leaves it to the server
+
+constexpr bool namedServers = SARVELO_NAMED_SERVERS;
 
 } // namespace
 
@@ -94,6 +97,61 @@ private slots:
         QCOMPARE(db::freeTdsConnectionString(loginString(QStringLiteral("db,1500")) + given, entry),
                  "DRIVER={SQL Server};SERVER=db;Port=1500;UID=sa;PWD={p;a}}s};DATABASE=master" +
                      added);
+    }
+
+    // A server typed as the name of a freetds.conf section, in the file FREETDSCONF names.
+    void namedServer_data()
+    {
+        QTest::addColumn<QByteArray>("conf");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("forFreeTds");
+        QTest::addColumn<QString>("added");
+
+        const QByteArray prod = "[global]\n\ttds version = auto\n[Prod]\n\thost = db.example.com\n"
+                                "\tEncryption = require\n";
+        const QString all =
+            QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require");
+        QTest::newRow("a section") << prod << "Prod"
+                                   << "Servername=Prod"
+                                   << ";ClientCharset=UTF-8";
+        QTest::newRow("in other letters") << prod << " PROD "
+                                          << "Servername=PROD"
+                                          << ";ClientCharset=UTF-8";
+        QTest::newRow("CRLF and comments")
+            << QByteArray("; servers\r\n[ prod ]\r\n# encryption = off\r\n\thost = db\r\n")
+            << "prod"
+            << "Servername=prod" << all;
+        QTest::newRow("[global]") << prod << "global"
+                                  << "SERVER=global;Port=1433" << all;
+        QTest::newRow("no such section") << prod << "Test"
+                                         << "SERVER=Test;Port=1433" << all;
+        QTest::newRow("an address") << prod << "Prod,1500"
+                                    << "SERVER=Prod;Port=1500" << all;
+    }
+
+    void namedServer()
+    {
+        QFETCH(QByteArray, conf);
+        QFETCH(QString, server);
+        QFETCH(QString, forFreeTds);
+        QFETCH(QString, added);
+        // Windows's "SQL Server" is Microsoft's driver: there the server is an address as ever.
+        if (!namedServers && forFreeTds.startsWith(u"Servername=")) {
+            forFreeTds = "SERVER=" + server.trimmed() + ";Port=1433";
+            added = QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require");
+        }
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QCOMPARE(file.write(conf), conf.size());
+        file.close();
+        const QByteArray before = qgetenv("FREETDSCONF");
+        qputenv("FREETDSCONF", QFile::encodeName(file.fileName()));
+        const QStringList entry{"Driver=/usr/lib/odbc/libtdsodbc.so", "TDS_Version=7.4",
+                                "ClientCharset=UTF-8", "Encryption=require"};
+        const QString result = db::freeTdsConnectionString(loginString(server), entry);
+        qputenv("FREETDSCONF", before);
+        QCOMPARE(result, "DRIVER={SQL Server};" + forFreeTds +
+                             ";UID=sa;PWD={p;a}}s};DATABASE=master" + added);
     }
 
     void reachesHostAndPort_data()

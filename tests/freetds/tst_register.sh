@@ -62,9 +62,14 @@ printf '[Other]\nDriver = /opt/other/libother2.so\n\n%s\n' "$other" >"$user_list
 cp "$user_list" "$work/conflict"
 register "another driver" 1 "already maps \"SQL Server\" to /opt/other/libother.so"
 expect "another driver's entry stays" cmp "$work/conflict" "$user_list"
-register "another driver, forced" 0 "now means FreeTDS" --force
+register "another driver, forced" 0 "changed Driver from /opt/other/libother.so to $driver" --force
+forced="[SQL Server]
+Driver = $driver
+TDS_Version = 7.4
+ClientCharset = UTF-8
+Encryption = require"
 expect "forcing keeps the other sections" \
-    test "$(cat "$user_list")" = "$(printf '[Other]\nDriver = /opt/other/libother2.so\n\n%s' "$entry")"
+    test "$(cat "$user_list")" = "$(printf '[Other]\nDriver = /opt/other/libother2.so\n\n%s' "$forced")"
 
 # Encryption: the whole session by default; an entry that says otherwise keeps its setting,
 # with a word on what it leaves in clear, until another is asked for.
@@ -81,9 +86,12 @@ register "a request entry, request asked for" 0 "already means FreeTDS in $user_
 expect "the request entry still stays" cmp "$work/request" "$user_list"
 printf '%s\n' "${entry_request/7.4/7.3}" >"$user_list"
 register "a request entry differing in more" 0 "says Encryption = request"
-expect "the other difference goes, request stays" test "$(cat "$user_list")" = "$entry_request"
-register "encryption require asked for" 0 "now means FreeTDS" --encryption require
-expect "the entry says require" test "$(cat "$user_list")" = "$entry"
+expect "the other difference and request stay" \
+    test "$(cat "$user_list")" = "${entry_request/7.4/7.3}"
+register "encryption require asked for" 0 "changed Encryption from request to require" \
+    --encryption require
+expect "the entry says require, and only that changed" \
+    test "$(cat "$user_list")" = "${entry/7.4/7.3}"
 printf '%s\n' "$settings" >"$user_list"
 cp "$user_list" "$work/unset"
 register "an entry without encryption" 0 "has no Encryption setting"
@@ -97,7 +105,31 @@ register "encryption without a value" 2 "usage:" --encryption
 expect "a refused run leaves the list" test "$(cat "$user_list")" = "${entry/require/Require}"
 printf '%s\n' "$other" >"$user_list"
 register "another driver, forced to request" 0 "now means FreeTDS" --force --encryption request
-expect "the forced entry says request" test "$(cat "$user_list")" = "$entry_request"
+expect "the forced entry says request" test "$(cat "$user_list")" = "${forced/require/request}"
+
+# An entry of the user's own: every key, its order and the CRLF line ends stay; the mode
+# stays, and a symlinked list is written through to the file it names.
+crlf() { printf '%s\r\n' "$@"; }
+crlf '; mine' '[SQL Server]' "Driver=$driver" 'TDS_Version=7.3' 'Port=14333' 'UsageCount=2' '' \
+    '[Other]' 'Driver=/opt/other/libother2.so' >"$work/own"
+mkdir "$work/lists"
+cp "$work/own" "$work/lists/odbcinst.ini"
+chmod 600 "$work/lists/odbcinst.ini"
+ln -sf "$work/lists/odbcinst.ini" "$user_list"
+register "an entry of the user's own" 0 "already means FreeTDS in $user_list; nothing changed"
+expect "the user's entry stays byte for byte" cmp "$work/own" "$work/lists/odbcinst.ini"
+register "the user's entry, require asked for" 0 "added Encryption = require" --encryption require
+expect "only Encryption is added, in CRLF" test "$(cat "$work/lists/odbcinst.ini")" = \
+    "$(crlf '; mine' '[SQL Server]' "Driver=$driver" 'TDS_Version=7.3' 'Port=14333' \
+        'UsageCount=2' 'Encryption = require' '' '[Other]' 'Driver=/opt/other/libother2.so')"
+expect "the list is still a symlink" test -L "$user_list"
+expect "the list keeps its mode" test "$(stat -c %a "$work/lists/odbcinst.ini")" = 600
+crlf '[sql server]' 'Driver=/opt/other/libother.so' 'Port=14333' 'Encryption=request' \
+    >"$work/lists/odbcinst.ini"
+register "the user's other driver, forced" 0 "changed Driver from /opt/other/libother.so" --force
+expect "only the driver changes and FreeTDS's settings are added, in CRLF" \
+    test "$(cat "$work/lists/odbcinst.ini")" = "$(crlf '[sql server]' "Driver=$driver" \
+        'Port=14333' 'Encryption=request' 'TDS_Version = 7.4' 'ClientCharset = UTF-8')"
 
 rm "$user_list"
 register "system-wide" 0 "now means FreeTDS ($driver) in $system_list" --system
@@ -124,5 +156,73 @@ register "system-wide request entry, run again" 0 "run: $script --system --encry
 expect "the system-wide request entry stays" test "$(cat "$system_list")" = "$entry_request"
 register "system-wide, require asked for" 0 "now means FreeTDS" --system --encryption require
 expect "the system-wide entry says require" test "$(cat "$system_list")" = "$entry"
+
+# A named server in the user's freetds.conf, found through the account's home directory as
+# FreeTDS finds it (the password database, here a view of the test's own), not through $HOME.
+account=$work/account
+mkdir "$account"
+printf 'tester:x:%s:%s:tester:%s:/bin/sh\n' "$(id -u)" "$(id -g)" "$account" >"$work/passwd"
+printf 'tester:x:%s:\n' "$(id -g)" >"$work/group"
+conf=$account/.freetds.conf
+printf 'ca\n' >"$work/ca.pem"
+named() {
+    LD_PRELOAD=libnss_wrapper.so NSS_WRAPPER_PASSWD=$work/passwd NSS_WRAPPER_GROUP=$work/group \
+        register "$@"
+}
+named "a named server" 0 "[tdstest] written in $conf" \
+    --server tdstest --host db.example --port 1500 --ca-file "$work/ca.pem"
+expect "the section says where and what to check" test "$(cat "$conf")" = "$(printf '%s\n' \
+    '[tdstest]' $'\thost = db.example' $'\tport = 1500' $'\tencryption = require' \
+    $'\tcheck certificate hostname = yes' $'\tca file = '"$work/ca.pem")"
+expect "nothing goes to \$HOME" test ! -e "$HOME/.freetds.conf"
+cp "$conf" "$work/named"
+named "the named server again" 0 "[tdstest] already says so in $conf; nothing changed" \
+    --server tdstest --host db.example --port 1500 --ca-file "$work/ca.pem"
+expect "the second run leaves the file" cmp "$work/named" "$conf"
+named "no authority given" 0 "by an authority in /etc/ssl/certs/ca-certificates.crt" \
+    --server tdstest --host db.example --port 1500
+expect "the system's authorities are the default" grep -qx \
+    $'\tca file = /etc/ssl/certs/ca-certificates.crt' "$conf"
+
+crlf '# servers' '[global]' $'\ttds version = auto' '' '[TdsTest]' $'\thost = old.example' \
+    $'\tport = 1433' $'\ttds version = 7.3' $'\tEncryption = request' '' '[other]' \
+    $'\thost = other.example' >"$work/freetds.conf"
+chmod 640 "$work/freetds.conf"
+ln -sf "$work/freetds.conf" "$conf"
+named "an existing section, an instance now" 0 "removed" \
+    --server tdstest --host new.example --instance SQL2 --ca-file "$work/ca.pem"
+expect "the section changes only what it must, in CRLF" test "$(cat "$work/freetds.conf")" = \
+    "$(crlf '# servers' '[global]' $'\ttds version = auto' '' '[TdsTest]' $'\thost = new.example' \
+        $'\ttds version = 7.3' $'\tEncryption = require' $'\tinstance = SQL2' \
+        $'\tcheck certificate hostname = yes' $'\tca file = '"$work/ca.pem" '' '[other]' \
+        $'\thost = other.example')"
+expect "the freetds.conf symlink stays" test -L "$conf"
+expect "freetds.conf keeps its mode" test "$(stat -c %a "$work/freetds.conf")" = 640
+printf '[TDSTEST]\n\thost = elsewhere.example\n' >"$work/env.conf"
+FREETDSCONF=$work/env.conf named "a section in FREETDSCONF's file named" 0 \
+    "and the [tdstest] there wins over this one" \
+    --server tdstest --host new.example --instance SQL2 --ca-file "$work/ca.pem"
+printf '[other]\n\thost = elsewhere.example\n' >"$work/env.conf"
+says_nothing_of_freetdsconf() {
+    ! FREETDSCONF=$work/env.conf LD_PRELOAD=libnss_wrapper.so NSS_WRAPPER_PASSWD=$work/passwd \
+        NSS_WRAPPER_GROUP=$work/group "$script" --server tdstest --host new.example \
+        --instance SQL2 --ca-file "$work/ca.pem" 2>&1 | grep -q FREETDSCONF
+}
+expect "no word of a FREETDSCONF file without the section" says_nothing_of_freetdsconf
+cp "$work/freetds.conf" "$work/before"
+named "[global] refused" 1 "[global] holds FreeTDS's defaults" \
+    --server Global --host db.example --ca-file "$work/ca.pem"
+named "port and instance refused" 1 "not both" \
+    --server tdstest --host db.example --port 1 --instance SQL2 --ca-file "$work/ca.pem"
+named "a port that is none refused" 1 "from 1 to 65535" \
+    --server tdstest --host db.example --port 70000 --ca-file "$work/ca.pem"
+named "a missing authority refused" 1 "cannot read the certificate authority $work/none.pem" \
+    --server tdstest --host db.example --ca-file "$work/none.pem"
+named "a name holding a bracket refused" 1 "cannot hold [, ]" \
+    --server 'a]b' --host db.example --ca-file "$work/ca.pem"
+named "a server without a host" 2 "usage:" --server tdstest --ca-file "$work/ca.pem"
+named "a server and the driver's options" 2 "usage:" \
+    --server tdstest --host db.example --encryption require
+expect "a refused run leaves freetds.conf" cmp "$work/before" "$work/freetds.conf"
 
 exit $((failures > 0))

@@ -14,7 +14,8 @@ constexpr int stopCheckMilliseconds = 20;
 
 } // namespace
 
-TcpRelay::TcpRelay(quint16 serverPort) : m_socket(LoopbackSocket::bound(true, 0))
+TcpRelay::TcpRelay(quint16 serverPort, quint32 address)
+    : m_socket(LoopbackSocket::bound(true, 0, address))
 {
     if (!isListening())
         return;

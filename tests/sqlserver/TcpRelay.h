@@ -8,12 +8,12 @@
 #include <mutex>
 #include <thread>
 
-// A TCP port on 127.0.0.1 of the test's own that passes every connection on to a server's port
-// on 127.0.0.1 and keeps every byte that crossed it, both ways: what a capture of the network
-// between the program and the server would see.
+// A TCP port on 127.0.0.1 (or another loopback address) of the test's own that passes every
+// connection on to a server's port on 127.0.0.1 and keeps every byte that crossed it, both ways:
+// what a capture of the network between the program and the server would see.
 class TcpRelay {
 public:
-    explicit TcpRelay(quint16 serverPort);
+    explicit TcpRelay(quint16 serverPort, quint32 address = LoopbackSocket::loopback);
     ~TcpRelay();
     TcpRelay(const TcpRelay&) = delete;
     TcpRelay& operator=(const TcpRelay&) = delete;

@@ -3,6 +3,7 @@
 #include "QueryWindow.h"
 #include "SqlServer.h"
 #include "TcpRelay.h"
+#include "WireCapture.h"
 #include "app/Module1.h"
 #include "db/Connection.h"
 #include "db/DriverList.h"
@@ -14,52 +15,9 @@
 #include <cstdio>
 
 using namespace QueryWindow;
+using namespace WireCapture;
 
 namespace {
-
-// The statement's text and the row's differ, so that each is looked for on its own.
-const QString statement = QStringLiteral("SELECT REVERSE('sarvelo wire statement') AS r");
-const QString rowText = QStringLiteral("tnemetats eriw olevras");
-
-QByteArray utf16(const QString& text)
-{
-    return {reinterpret_cast<const char*>(text.utf16()), text.size() * qsizetype(sizeof(char16_t))};
-}
-
-// TDS's login packet hides the password only thus: each byte of its UTF-16 form has its
-// halves swapped and is XORed with 0xA5.
-QByteArray obfuscated(const QString& password)
-{
-    QByteArray bytes = utf16(password);
-    for (char& byte : bytes) {
-        const auto value = uchar(byte);
-        byte = char(uchar((value << 4) | (value >> 4)) ^ 0xA5);
-    }
-    return bytes;
-}
-
-bool holds(const QByteArray& bytes, const QString& text)
-{
-    return bytes.contains(text.toUtf8()) || bytes.contains(utf16(text));
-}
-
-// Which of the password, the statement and the row crossed the wire, in any form they take.
-QStringList crossed(const TcpRelay& relay, const QString& password)
-{
-    const QByteArray toServer = relay.toServer();
-    const QByteArray toProgram = relay.toProgram();
-    const auto either = [&](const QString& text) {
-        return holds(toServer, text) || holds(toProgram, text);
-    };
-    QStringList found;
-    if (either(password) || toServer.contains(obfuscated(password)))
-        found << QStringLiteral("password");
-    if (either(statement))
-        found << QStringLiteral("statement");
-    if (either(rowText))
-        found << QStringLiteral("row");
-    return found;
-}
 
 // The Encryption setting of the "SQL Server" entry this program runs with.
 QString entryEncryption()
@@ -138,7 +96,7 @@ private slots:
         QCOMPARE(Module1::cnSQL().State(), 0);
 
         QVERIFY2(!relay.toServer().isEmpty(), "the program never reached the relay");
-        QCOMPARE(::crossed(relay, login.password), crossed);
+        QCOMPARE(WireCapture::crossed(relay, login.password), crossed);
     }
 };
 
