@@ -48,23 +48,29 @@ make_prefix() {
     local temp
     temp=$(printf 'Z:%s' "$prefix/temp" | sed 's|/|\\\\|g')
     # The offscreen plugin reads its fonts from one folder; Qt's default font "MS Shell Dlg 2"
-    # is an alias Wine lists only through a replacement.
+    # is an alias Wine lists only through a replacement. The X11 prefix, whose windows the
+    # framed tests show and photograph, is left as a user has it: Qt's own windows platform,
+    # and no font settings but the fonts the README links into a prefix.
+    local offscreen=
+    [ "$graphics" = x11 ] || offscreen='
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"MS Shell Dlg"="Tahoma"
+"MS Shell Dlg 2"="Tahoma"
+
+[HKEY_CURRENT_USER\Environment]
+"QT_QPA_PLATFORM"="offscreen"
+"QT_QPA_FONTDIR"="Z:/usr/share/wine/fonts"
+'
     cat > "$prefix/sarvelo.reg" <<REG
 REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Wine\\Drivers]
 "Graphics"="$graphics"
-
-[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
-"MS Shell Dlg"="Tahoma"
-"MS Shell Dlg 2"="Tahoma"
-
+$offscreen
 [HKEY_CURRENT_USER\\Environment]
 "TEMP"="$temp"
 "TMP"="$temp"
-"QT_QPA_PLATFORM"="offscreen"
 "QT_FORCE_STDERR_LOGGING"="1"
-"QT_QPA_FONTDIR"="Z:/usr/share/wine/fonts"
 REG
     (cd "$prefix" && "$wine" regedit /S sarvelo.reg) >/dev/null 2>&1
     # Debian's Wine loads TrueType fonts from the prefix's Fonts folder only.
