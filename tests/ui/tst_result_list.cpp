@@ -411,14 +411,16 @@ private slots:
     // cell, numbered or not, is still there to be asked for by its line and column.
     void screenReadersCountALargeListInRange()
     {
-        constexpr int side = 46'341; // (side + 1) * side is just past 2^31 - 1
+        // (rows + 1) * columns is just past 2^31 - 1.
+        constexpr int columns = 1 << 12;
+        constexpr int rows = 1 << 19;
         ResultList list(nullptr);
         list.setVisible(false);
-        for (int column = 0; column < side; ++column)
+        for (int column = 0; column < columns; ++column)
             list.addColumnHeader(QString());
-        for (int row = 0; row < side; ++row)
+        for (int row = 0; row < rows; ++row)
             list.addListItem();
-        list.setSubItem(side - 1, side - 1, QStringLiteral("last"));
+        list.setSubItem(rows - 1, columns - 1, QStringLiteral("last"));
         list.setVisible(true);
         QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(&list);
         QCOMPARE(shown->childCount(), std::numeric_limits<int>::max());
@@ -427,13 +429,13 @@ private slots:
         QCOMPARE(shown->indexOfChild(lastNumbered), shown->childCount() - 1);
         QVERIFY(!shown->child(-1));
 
-        QAccessibleInterface* last = shown->tableInterface()->cellAt(side - 1, side - 1);
+        QAccessibleInterface* last = shown->tableInterface()->cellAt(rows - 1, columns - 1);
         QVERIFY(last);
         QCOMPARE(last->text(QAccessible::Name), QStringLiteral("last"));
-        QCOMPARE(last->tableCellInterface()->rowIndex(), side - 1);
-        QCOMPARE(last->tableCellInterface()->columnIndex(), side - 1);
+        QCOMPARE(last->tableCellInterface()->rowIndex(), rows - 1);
+        QCOMPARE(last->tableCellInterface()->columnIndex(), columns - 1);
         QCOMPARE(shown->indexOfChild(last), -1);
-        QCOMPARE(ResultListAccessible::childOf(list.model()->index(side - 1, side - 1)), -1);
+        QCOMPARE(ResultListAccessible::childOf(list.model()->index(rows - 1, columns - 1)), -1);
     }
 
     void theViewKeepsNextToNothingPerRow()
