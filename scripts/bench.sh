@@ -23,7 +23,9 @@ cleanup() {
     rm -rf "$server_dir"
 }
 trap cleanup EXIT
-eval "$(scripts/test-db.sh start "$server_dir/pg")"
+# Kept before it is read, so that a server that fails to start ends the run with its message.
+settings=$(scripts/test-db.sh start "$server_dir/pg")
+eval "$settings"
 
 "$build_dir/bench/sarvelo_bench"
 
@@ -60,6 +62,7 @@ if [ ! -x "$fixture/start" ]; then
     exit 0
 fi
 tds_started=yes
-eval "$("$fixture/start" "$server_dir/tds")"
+settings=$("$fixture/start" "$server_dir/tds")
+eval "$settings"
 export TDS_HOST TDS_PORT TDS_LOGIN TDS_PASSWORD TDS_DATABASE
 "$build_dir/bench/sarvelo_bench" --tds

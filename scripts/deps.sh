@@ -3,7 +3,7 @@
 set -euo pipefail
 
 build_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev unixodbc unixodbc-dev fonts-dejavu-core)
-demo_packages=(libsqliteodbc sqlite3 tdsodbc)
+demo_packages=(libsqliteodbc sqlite3 tdsodbc fonts-ipafont-gothic fonts-noto-color-emoji)
 test_packages=(postgresql odbc-postgresql tdsodbc binutils-mingw-w64-i686 imagemagick
                librsvg2-bin python3 xvfb xauth openbox clang-format
                clang-14 libclang-rt-14-dev libfuzzer-14-dev

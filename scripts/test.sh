@@ -30,12 +30,16 @@ stop_servers() {
     rm -rf "$server_dir"
 }
 trap stop_servers EXIT
-eval "$(scripts/test-db.sh start "$server_dir/pg")"
+# A server that fails to start ends the run with its own message: an eval of what a failed
+# start printed would succeed, and every test would go on with empty settings.
+settings=$(scripts/test-db.sh start "$server_dir/pg")
+eval "$settings"
 
 if [ -n "${SARVELO_SQLSERVER:-}" ]; then
     echo "SQL Server tests: against $SARVELO_SQLSERVER"
 elif [ -x "$tds_fixture/start" ]; then
-    eval "$("$tds_fixture/start" "$server_dir/tds")"
+    settings=$("$tds_fixture/start" "$server_dir/tds")
+    eval "$settings"
     export SARVELO_SQLSERVER="$TDS_HOST,$TDS_PORT" SARVELO_SQLSERVER_DATABASE="$TDS_DATABASE" \
         SARVELO_SQLSERVER_USER="$TDS_LOGIN" SARVELO_SQLSERVER_PASSWORD="$TDS_PASSWORD" \
         SARVELO_TDS_FIXTURE="$tds_fixture"

@@ -41,31 +41,47 @@ done
 export WINEPATH=$winepath
 
 make_prefix() {
-    [ -f "$prefix/.sarvelo-ready" ] && return
-    "$wine" wineboot -i >/dev/null 2>&1
     # Temporary files on drive Z:, where the scripts run on this machine find them too.
-    mkdir -p "$prefix/temp"
     local temp
     temp=$(printf 'Z:%s' "$prefix/temp" | sed 's|/|\\\\|g')
     # The offscreen plugin reads its fonts from one folder; Qt's default font "MS Shell Dlg 2"
-    # is an alias Wine lists only through a replacement.
-    cat > "$prefix/sarvelo.reg" <<REG
+    # is an alias Wine lists only through a replacement. The X11 prefix, whose windows the
+    # framed tests show and photograph, is left as a user has it: Qt's own windows platform,
+    # and no font settings but the fonts the README links into a prefix.
+    local fonts='
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"MS Shell Dlg"="Tahoma"
+"MS Shell Dlg 2"="Tahoma"
+
+[HKEY_CURRENT_USER\Environment]
+"QT_QPA_PLATFORM"="offscreen"
+"QT_QPA_FONTDIR"="Z:/usr/share/wine/fonts"
+'
+    [ "$graphics" = x11 ] && fonts='
+[-HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+
+[HKEY_CURRENT_USER\Environment]
+"QT_QPA_PLATFORM"=-
+"QT_QPA_FONTDIR"=-
+'
+    local settings
+    settings=$(cat <<REG
 REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Wine\\Drivers]
 "Graphics"="$graphics"
-
-[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
-"MS Shell Dlg"="Tahoma"
-"MS Shell Dlg 2"="Tahoma"
-
+$fonts
 [HKEY_CURRENT_USER\\Environment]
 "TEMP"="$temp"
 "TMP"="$temp"
-"QT_QPA_PLATFORM"="offscreen"
 "QT_FORCE_STDERR_LOGGING"="1"
-"QT_QPA_FONTDIR"="Z:/usr/share/wine/fonts"
 REG
+)
+    # A prefix made with other settings, by an earlier version of this script, gets these.
+    [ -f "$prefix/.sarvelo-ready" ] && [ "$(cat "$prefix/sarvelo.reg")" = "$settings" ] && return
+    [ -f "$prefix/system.reg" ] || "$wine" wineboot -i >/dev/null 2>&1
+    mkdir -p "$prefix/temp"
+    printf '%s\n' "$settings" >"$prefix/sarvelo.reg"
     (cd "$prefix" && "$wine" regedit /S sarvelo.reg) >/dev/null 2>&1
     # Debian's Wine loads TrueType fonts from the prefix's Fonts folder only.
     ln -sf /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/"

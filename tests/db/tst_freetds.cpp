@@ -13,23 +13,26 @@ private slots:
     void unreachableServerFailsWithFreeTdsOwnNumberAndText_data()
     {
         QTest::addColumn<QString>("server"); // %1: a closed loopback port
-        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("description");
         QTest::addColumn<int>("number");
 
+        // The whole description, as the README quotes it.
         QTest::newRow("nothing listening")
             << "127.0.0.1,%1"
             << "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does "
-               "not exist"
+               "not exist\n[FreeTDS][SQL Server]Unable to connect to data source"
             << 20009;
         // An empty label fails to resolve without a query leaving the machine.
         QTest::newRow("host unknown") << "no-such-host..invalid"
-                                      << "[FreeTDS][SQL Server]Unknown host machine name." << 0;
+                                      << "[FreeTDS][SQL Server]Unable to connect to data "
+                                         "source\n[FreeTDS][SQL Server]Unknown host machine name."
+                                      << 0;
     }
 
     void unreachableServerFailsWithFreeTdsOwnNumberAndText()
     {
         QFETCH(QString, server);
-        QFETCH(QString, text);
+        QFETCH(QString, description);
         QFETCH(int, number);
         Listener closed(Listener::Mode::Closed);
         const QString password = QStringLiteral("secret");
@@ -42,8 +45,7 @@ private slots:
             QFAIL("opened a connection to a server that cannot be reached");
         } catch (const db::Error& error) {
             QCOMPARE(error.number(), number);
-            QVERIFY2(error.description().split(u'\n').contains(text),
-                     qPrintable(error.description()));
+            QCOMPARE(error.description(), description);
             QVERIFY(!error.description().contains(password));
         }
         QCOMPARE(connection.State(), 0);

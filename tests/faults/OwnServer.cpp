@@ -25,7 +25,8 @@ OwnServer::OwnServer() : m_dir(QDir::tempPath() + QStringLiteral("/sarvelo-fault
 {
     const QList<QByteArray> settings =
         bash(QStringLiteral(R"sh(export SARVELO_TEST_DB_PORT=${SARVELO_OWN_PGPORT:-} )sh"
-                            R"sh(&& eval "$("$1" start "$2")" && printf '%s\0' "$PGPORT" )sh"
+                            R"sh(&& settings=$("$1" start "$2") && eval "$settings" )sh"
+                            R"sh(&& printf '%s\0' "$PGPORT" )sh"
                             R"sh("$SARVELO_TEST_PGUSER" "$SARVELO_TEST_PGPASSWORD" )sh"
                             R"sh("$SARVELO_TEST_PGDATABASE")sh"),
              {QStringLiteral(SARVELO_TEST_DB_SCRIPT), m_dir.path()})

@@ -14,7 +14,10 @@ QByteArray bash(const QString& script, const QStringList& arguments)
 OwnTdsServer::OwnTdsServer(const QString& tls)
 {
     const QList<QByteArray> settings =
-        bash(QStringLiteral(R"sh(eval "$(TDS_TLS=$3 "$1/start" "$2")" && printf '%s\0' )sh"
+        // The settings are kept before they are read: an eval of what a failed start printed
+        // would succeed, and the test would go on with empty settings.
+        bash(QStringLiteral(R"sh(settings=$(TDS_TLS=$3 "$1/start" "$2") && eval "$settings" && )sh"
+                            R"sh(printf '%s\0' )sh"
                             R"sh("$TDS_HOST" "$TDS_PORT" "$TDS_DATABASE" "$TDS_LOGIN" )sh"
                             R"sh("$TDS_PASSWORD" "$TDS_TLS_CERT")sh"),
              {m_fixture, m_dir.path(), tls})

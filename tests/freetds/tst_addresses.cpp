@@ -190,12 +190,13 @@ private slots:
             connection.Open();
             QFAIL("logged in to a port that closes every connection");
         } catch (const db::Error& error) {
-            // The message of a server that drops the connection: the first record, FreeTDS's
-            // "Unable to connect to data source", has no native number.
+            // The message of a server that drops the connection, as the README quotes it: the
+            // first record, FreeTDS's "Unable to connect to data source", has no native number.
             QCOMPARE(error.number(), 0);
-            QVERIFY2(error.description().split(u'\n').contains(
-                         QStringLiteral("[FreeTDS][SQL Server]Adaptive Server connection failed")),
-                     qPrintable(error.description()));
+            QCOMPARE(error.description(),
+                     QStringLiteral("[FreeTDS][SQL Server]Unable to connect to data source\n"
+                                    "[FreeTDS][SQL Server]Unexpected EOF from the server\n"
+                                    "[FreeTDS][SQL Server]Adaptive Server connection failed"));
         }
 
         if (browser)

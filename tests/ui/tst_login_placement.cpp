@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <QTest>
 #include <QWindow>
 #include <cstdio>
@@ -125,6 +126,26 @@ private slots:
         form.findChild<QAction*>(QStringLiteral("mnuFileConnect"))->trigger();
         const QString fault = offCentre(placement);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // Only the dialog needs a window of its own before it is shown. A native child of the query
+    // window would cost round trips to the X server and stand between the pointer and tools
+    // that ask for the window under it.
+    void theQueryWindowHasNoNativeChildren()
+    {
+        MainForm& form = Forms::mainForm();
+        bool shown = false;
+        QStringList native;
+        Modal::whenShown(QStringLiteral("LoginForm"), [&](QWidget& dialog) {
+            shown = true;
+            for (const QWidget* child : form.findChildren<QWidget*>())
+                if (!child->isWindow() && child->internalWinId())
+                    native << QString::fromLatin1(child->metaObject()->className());
+            dialog.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+        });
+        form.findChild<QAction*>(QStringLiteral("mnuFileConnect"))->trigger();
+        QVERIFY(shown);
+        QCOMPARE(native, QStringList());
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -150,16 +151,31 @@ private slots:
         QCOMPARE(announced, rows);
     }
 
+    // A view shows at most 1,024 UTF-16 units of a cell, cut only between whole characters.
     void aLongCellShowsItsStartAndCopiesWhole_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("Latin-1 megabyte") << QString(1 << 20, u'ÿ');
-        QTest::newRow("UTF-16 megabyte") << QStringLiteral("字").repeated(1 << 20);
-        QTest::newRow("short") << QStringLiteral("é🦀");
+        QTest::addColumn<QString>("start");
+        const QString latin1(1 << 20, u'ÿ');
+        const QString wide = QStringLiteral("字").repeated(1 << 20);
+        QTest::newRow("Latin-1 megabyte") << latin1 << latin1.left(1024);
+        QTest::newRow("UTF-16 megabyte") << wide << wide.left(1024);
+        QTest::newRow("short") << QStringLiteral("é🦀") << QStringLiteral("é🦀");
+        // The 1,024th unit is the first half of an emoji.
+        const QString emoji = QStringLiteral("🦀").repeated(1024);
+        QTest::newRow("emoji") << u'x' + emoji << u'x' + emoji.left(1022);
+        // The 1,025th is an accent on the letter before it.
+        const QString accented = QString(1023, u'a') + QStringLiteral("e\u0301\u0301z");
+        QTest::newRow("combining marks") << accented << accented.left(1023);
+        QTest::newRow("a character of many units")
+            << u'a' + QString(2000, QChar(0x0301)) << u'a' + QString(1023, QChar(0x0301));
+        QTest::newRow("flags") << QStringLiteral("x🇩🇪").repeated(400)
+                               << QStringLiteral("x🇩🇪").repeated(204) + u'x';
     }
     void aLongCellShowsItsStartAndCopiesWhole()
     {
         QFETCH(QString, text);
+        QFETCH(QString, start);
         ResultList list(nullptr);
         list.addColumnHeader(QStringLiteral("a"));
         list.addColumnHeader(QStringLiteral("b"));
@@ -167,7 +183,7 @@ private slots:
         const qint32 line = list.addListItem();
         list.setItemText(line, QStringLiteral("x"));
         list.setSubItem(line, 1, text);
-        QCOMPARE(shown(list, line, 1), text.left(1024));
+        QCOMPARE(shown(list, line, 1), start);
         list.selectAll();
         QVERIFY(list.selectedLinesText() == QStringLiteral("x\t") + text + u'\n');
     }
@@ -295,6 +311,45 @@ private slots:
                      .arg(QStringLiteral("é字").repeated(7), QStringLiteral("é字").repeated(8)));
     }
 
+    // As spreadsheets read tab-separated text: a cell that holds a tab, a line break or a
+    // double quote is quoted, its quotes doubled; any other cell is copied as it is.
+    void copyQuotesCellsThatWouldBreakTheLines_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("plain") << QStringLiteral("a b,c;d'e") << QStringLiteral("a b,c;d'e");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("tab") << QStringLiteral("a\tb") << QStringLiteral("\"a\tb\"");
+        QTest::newRow("line feed") << QStringLiteral("Microsoft SQL Server 2019\n\tCopyright")
+                                   << QStringLiteral("\"Microsoft SQL Server 2019\n\tCopyright\"");
+        QTest::newRow("carriage return")
+            << QStringLiteral("a\r\nb") << QStringLiteral("\"a\r\nb\"");
+        QTest::newRow("double quote")
+            << QStringLiteral("say \"hi\"") << QStringLiteral("\"say \"\"hi\"\"\"");
+        QTest::newRow("only a quote") << QStringLiteral("\"") << QStringLiteral("\"\"\"\"");
+    }
+    void copyQuotesCellsThatWouldBreakTheLines()
+    {
+        QFETCH(QString, cell);
+        QFETCH(QString, copied);
+        ResultList list(nullptr);
+        for (const char* header : {"a", "b", "c"})
+            list.addColumnHeader(QString::fromLatin1(header));
+        list.show();
+        for (int row = 0; row < 2; ++row) {
+            const qint32 line = list.addListItem();
+            list.setItemText(line, QString::number(row));
+            list.setSubItem(line, 1, cell);
+            list.setSubItem(line, 2, QStringLiteral("end"));
+        }
+        list.selectAll();
+        QTest::keySequence(&list, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("0\t%1\tend\n1\t%1\tend\n").arg(copied));
+        // The list still shows the cell as it is.
+        QCOMPARE(shown(list, 0, 1), cell);
+    }
+
     // A screen reader finds the same tree of lines as before: its children in the same order
     // with the same roles and texts, the same table of rows, columns and headers.
     void screenReadersSeeTheSameList()
@@ -352,6 +407,37 @@ private slots:
 
     // The view keeps at most a few bytes a row for what it shows, and gives them back when the
     // list is cleared.
+    // Past 2^31 cells a screen reader is told of as many children as an int holds, and every
+    // cell, numbered or not, is still there to be asked for by its line and column.
+    void screenReadersCountALargeListInRange()
+    {
+        // (rows + 1) * columns is just past 2^31 - 1.
+        constexpr int columns = 1 << 12;
+        constexpr int rows = 1 << 19;
+        ResultList list(nullptr);
+        list.setVisible(false);
+        for (int column = 0; column < columns; ++column)
+            list.addColumnHeader(QString());
+        for (int row = 0; row < rows; ++row)
+            list.addListItem();
+        list.setSubItem(rows - 1, columns - 1, QStringLiteral("last"));
+        list.setVisible(true);
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(&list);
+        QCOMPARE(shown->childCount(), std::numeric_limits<int>::max());
+        QAccessibleInterface* lastNumbered = shown->child(shown->childCount() - 1);
+        QVERIFY(lastNumbered);
+        QCOMPARE(shown->indexOfChild(lastNumbered), shown->childCount() - 1);
+        QVERIFY(!shown->child(-1));
+
+        QAccessibleInterface* last = shown->tableInterface()->cellAt(rows - 1, columns - 1);
+        QVERIFY(last);
+        QCOMPARE(last->text(QAccessible::Name), QStringLiteral("last"));
+        QCOMPARE(last->tableCellInterface()->rowIndex(), rows - 1);
+        QCOMPARE(last->tableCellInterface()->columnIndex(), columns - 1);
+        QCOMPARE(shown->indexOfChild(last), -1);
+        QCOMPARE(ResultListAccessible::childOf(list.model()->index(rows - 1, columns - 1)), -1);
+    }
+
     void theViewKeepsNextToNothingPerRow()
     {
 #if defined(__SANITIZE_ADDRESS__)

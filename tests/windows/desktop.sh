@@ -26,18 +26,13 @@ desktop_start() {
     desktop_openbox_pid=$!
 }
 
-# A new prefix that looks like a Windows desktop: Wine's own TrueType fonts (package
-# fonts-wine), which Debian's Wine loads only from the prefix, and Tahoma for the dialog font.
+# A new prefix as a user makes it by the README: Wine's own TrueType fonts (package fonts-wine),
+# which Debian's Wine loads only from the prefix, linked into it, and nothing else.
 desktop_new_prefix() {
     export WINEPREFIX=$1 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
     export WINEPATH=
     "$desktop_wine" wineboot --init >"$desktop_dir/wineboot.log" 2>&1
-    for font in /usr/share/wine/fonts/*.ttf; do
-        ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
-    done
-    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\n%s\n%s\n' \
-        '"MS Shell Dlg"="Tahoma"' '"MS Shell Dlg 2"="Tahoma"' >"$desktop_dir/fonts.reg"
-    (cd "$desktop_dir" && "$desktop_wine" regedit /S fonts.reg)
+    ln -sf /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 }
 
 desktop_stop() {

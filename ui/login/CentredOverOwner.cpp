@@ -40,9 +40,6 @@ QPoint onScreen(QPoint topLeft, QSize frame, const QScreen* screen)
 CentredOverOwner::CentredOverOwner(QWidget& dialog, QWidget& owner)
     : m_dialog(dialog), m_owner(owner)
 {
-    // Where the platform knows a frame before the window is shown, it knows it once the
-    // window exists.
-    m_dialog.winId();
     waitUntilOwnerIsFramed();
     place();
     m_dialog.windowHandle()->installEventFilter(this);

@@ -15,7 +15,8 @@ class QWidget;
 class CentredOverOwner : public QObject {
 public:
     // Waits briefly for the owner to be framed, then places the dialog; it follows the frames
-    // for as long as this object lives.
+    // for as long as this object lives. The dialog's window must exist: where the platform
+    // knows a frame before the window is shown, it knows it once the window exists.
     CentredOverOwner(QWidget& dialog, QWidget& owner);
 
 protected:

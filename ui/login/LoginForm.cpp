@@ -110,6 +110,9 @@ void LoginForm::showModal(QWidget& owner)
     if (parentWidget() != &owner)
         setParent(&owner, windowFlags());
     Form_Load();
+    // The dialog's own window only: asking a widget for its native window with winId() makes
+    // its siblings, the query window's menu bar and central area, native windows too.
+    create();
     CentredOverOwner centred(*this, owner);
     exec();
 }

@@ -2,6 +2,7 @@
 
 #include "ui/query/ResultListAccessible.h"
 #include "ui/query/ResultModel.h"
+#include "ui/query/TabSeparated.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -139,7 +140,7 @@ QString ResultList::selectedLinesText() const
         for (qint32 column = 0; column < m_model->headerCount(); ++column) {
             if (column > 0)
                 text += u'\t';
-            text += m_model->cellText(row.row(), column);
+            TabSeparated::appendCell(text, m_model->cellText(row.row(), column));
         }
         text += u'\n';
     }

@@ -24,7 +24,8 @@ public:
     void setItemText(qint32 line, QStringView text);
     void setSubItem(qint32 line, qint32 position, QStringView text);
 
-    // The selected lines as tab-separated text, one line per row, as a spreadsheet takes it.
+    // The selected lines as tab-separated text, one line per row, as a spreadsheet takes it:
+    // a cell that would break its line or column apart is quoted.
     QString selectedLinesText() const;
 
     // A hidden list, as during a fill, holds its new rows back from the view until it is shown.

@@ -8,10 +8,17 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <limits>
 
 namespace {
 
 constexpr int headerRow = -1;
+
+// A cell's number as a child, or -1 for one past what an int holds.
+int inRange(qint64 number)
+{
+    return number <= std::numeric_limits<int>::max() ? int(number) : -1;
+}
 
 // One cell of the list, or with row headerRow the header of its column.
 class Cell : public QAccessibleInterface, public QAccessibleTableCellInterface {
@@ -119,28 +126,28 @@ public:
         const QModelIndex index = list()->indexAt(at);
         return index.isValid() ? cellAt(index.row(), index.column()) : nullptr;
     }
-    int childCount() const override { return (rowCount() + 1) * columnCount(); }
+    // Screen readers number children in an int: the cells past it are there by line and
+    // column only.
+    int childCount() const override
+    {
+        return int(qMin<qint64>(cellNumber(rowCount(), 0), std::numeric_limits<int>::max()));
+    }
     QAccessibleInterface* child(int index) const override
     {
-        const int columns = columnCount();
         if (index < 0 || index >= childCount())
             return nullptr;
-        const auto known = m_cells.constFind(index);
-        if (known != m_cells.constEnd())
-            return QAccessible::accessibleInterface(*known);
-        auto* cell = new Cell(list(), index / columns - 1, index % columns);
-        m_cells.insert(index, QAccessible::registerAccessibleInterface(cell));
-        return cell;
+        const int columns = columnCount();
+        return cell(index, index / columns - 1, index % columns);
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         const QAccessibleTableCellInterface* cell =
             const_cast<QAccessibleInterface*>(child)->tableCellInterface();
         if (cell)
-            return (cell->rowIndex() + 1) * columnCount() + cell->columnIndex();
+            return inRange(cellNumber(cell->rowIndex(), cell->columnIndex()));
         for (auto known = m_cells.cbegin(); known != m_cells.cend(); ++known)
             if (QAccessible::accessibleInterface(known.value()) == child)
-                return known.key();
+                return inRange(known.key());
         return -1;
     }
 
@@ -155,7 +162,9 @@ public:
     QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int row, int column) const override
     {
-        return child((row + 1) * columnCount() + column);
+        if (row < headerRow || row >= rowCount() || column < 0 || column >= columnCount())
+            return nullptr;
+        return cell(cellNumber(row, column), row, column);
     }
     QString columnDescription(int column) const override
     {
@@ -214,6 +223,20 @@ private:
     ResultList* list() const { return static_cast<ResultList*>(widget()); }
     QAbstractItemModel* model() const { return list()->model(); }
     QItemSelectionModel* selection() const { return list()->selectionModel(); }
+    qint64 cellNumber(int row, int column) const
+    {
+        return (qint64(row) + 1) * columnCount() + column;
+    }
+
+    QAccessibleInterface* cell(qint64 number, int row, int column) const
+    {
+        const auto known = m_cells.constFind(number);
+        if (known != m_cells.constEnd())
+            return QAccessible::accessibleInterface(*known);
+        auto* cell = new Cell(list(), row, column);
+        m_cells.insert(number, QAccessible::registerAccessibleInterface(cell));
+        return cell;
+    }
 
     bool selectLine(int row, QItemSelectionModel::SelectionFlags command)
     {
@@ -231,7 +254,7 @@ private:
         m_cells.clear();
     }
 
-    mutable QHash<int, QAccessible::Id> m_cells;
+    mutable QHash<qint64, QAccessible::Id> m_cells; // by cell number
 };
 
 QAccessibleInterface* create(const QString& className, QObject* object)
@@ -254,7 +277,7 @@ void install()
 
 int childOf(const QModelIndex& index)
 {
-    return (index.row() + 1) * index.model()->columnCount() + index.column();
+    return inRange((qint64(index.row()) + 1) * index.model()->columnCount() + index.column());
 }
 
 } // namespace ResultListAccessible

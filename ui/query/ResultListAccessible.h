@@ -10,7 +10,8 @@ namespace ResultListAccessible {
 // Has Qt ask this module for the list's accessible interface; the first list calls it.
 void install();
 
-// The child number of a cell, as the focus and selection events name it.
+// The child number of a cell, as the focus and selection events name it; -1 past what an int
+// holds, where the events name the list itself.
 int childOf(const QModelIndex& index);
 
 } // namespace ResultListAccessible

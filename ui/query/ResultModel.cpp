@@ -2,13 +2,31 @@
 
 #include "ui/query/FreedMemory.h"
 
+#include <QTextBoundaryFinder>
+
 namespace {
 
-// No screen shows more of one cell; copying takes the whole text.
-constexpr qsizetype shownCharacters = 1024;
+// No screen shows more of one cell, in UTF-16 units; copying takes the whole text.
+constexpr qsizetype shownUnits = 1024;
 // A view takes this many new rows in a few milliseconds; ten million at once would hold the
 // window for a fifth of a second.
 constexpr qint32 heldRowsAnnouncedAtOnce = 1 << 18;
+
+// A cut text ends after its last whole character that fits: never inside a surrogate pair, nor
+// between a letter and its marks. One unit more than fits says whether the cut ends one.
+QString shownStart(QString text)
+{
+    if (text.size() <= shownUnits)
+        return text;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(shownUnits);
+    qsizetype end = characters.isAtBoundary() ? shownUnits : characters.toPreviousBoundary();
+    // A single character longer than what fits is cut between its code points.
+    if (end <= 0)
+        end = text[shownUnits].isLowSurrogate() ? shownUnits - 1 : shownUnits;
+    text.truncate(end);
+    return text;
+}
 
 } // namespace
 
@@ -102,7 +120,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    return m_cells.cell(index.row(), index.column(), shownCharacters);
+    return shownStart(m_cells.cell(index.row(), index.column(), shownUnits + 1));
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const
