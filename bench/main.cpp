@@ -134,11 +134,12 @@ void print(qint64 rows, const Figures& figures)
                 "first paint %.3f\n",
                 seconds(run), seconds(figures.run.beforeFill), seconds(figures.run.fill),
                 seconds(figures.run.afterFill), seconds(figures.run.paint));
-    std::printf("  run/floor          %7.2f%s\n", ratio, verdict(bigResult, ratio <= 1.2));
+    std::printf("  run/floor          %7.2f%s\n", ratio, verdict(bigResult, ratio <= 1.0));
     printWaits(figures.run.waits);
-    std::printf("  yield              %7.3f s   in place: a copy of the fill with and without it; "
-                "processEvents alone takes %.2f us\n",
-                seconds(yield), double(figures.yieldPerCall) / 1e3);
+    std::printf("  yield              %7.3f s   in place: a copy of the fill with and without it\n",
+                seconds(yield));
+    std::printf("  one yield          %7.2f us  processEvents alone, the list full and hidden\n",
+                double(figures.yieldPerCall) / 1e3);
     std::printf("  run/floor - yield  %7.2f     the ratio with the yield's time taken out\n",
                 ratioWithoutYield);
     const double perCell = double(figures.growth) / double(cells);
