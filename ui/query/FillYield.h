@@ -11,7 +11,7 @@ class FillYield {
 public:
     static constexpr qint64 interval = 5; // ms, as often as the window yields waiting for rows
 
-    // Lets every waiting event run, if the last time this did is interval or more ago.
+    // Lets every waiting event run, if the last time this did is more than interval ago.
     void operator()();
 
 private:
