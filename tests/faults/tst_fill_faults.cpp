@@ -113,7 +113,8 @@ private slots:
         QTimer eachYield;
         eachYield.setInterval(0);
         connect(&eachYield, &QTimer::timeout, [&] {
-            if (cell(stopAt - 1, 0).isEmpty())
+            // The list is hidden from the fill's start: an earlier list's rows do not count.
+            if (list().isVisible() || cell(stopAt - 1, 0).isEmpty())
                 return;
             eachYield.stop();
             server.stop();
