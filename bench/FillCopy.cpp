@@ -2,9 +2,9 @@
 
 #include "db/Connection.h"
 #include "ui/common/Failure.h"
+#include "ui/query/FillYield.h"
 #include "ui/query/ResultList.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <optional>
 
@@ -27,6 +27,7 @@ qint64 timedFillCopy(const QString& connectionString, const QString& statement, 
     });
     skipOnFailure([&] { list.clearListItems(); });
     skipOnFailure([&] { list.setVisible(false); });
+    FillYield fillYield;
     for (;;) {
         bool atEnd = true;
         skipOnFailure([&] { atEnd = rsQuery->isEOF(); });
@@ -35,7 +36,7 @@ qint64 timedFillCopy(const QString& connectionString, const QString& statement, 
         std::optional<qint32> line;
         skipOnFailure([&] { line = list.addListItem(); });
         if (yield)
-            skipOnFailure([&] { QCoreApplication::processEvents(); });
+            skipOnFailure([&] { fillYield(); });
         qint32 m = 0;
         skipOnFailure([&] { m = list.columnHeaderCount(); });
         for (i = 0; line && i < m; ++i) {

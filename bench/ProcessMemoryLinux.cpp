@@ -30,3 +30,8 @@ void resetProcessPeakResident()
     if (!clearRefs.open(QIODevice::WriteOnly) || clearRefs.write("5") != 1)
         qFatal("The peak of resident memory cannot be reset");
 }
+
+std::optional<qint64> wineHostHeapBytes()
+{
+    return std::nullopt;
+}

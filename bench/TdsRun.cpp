@@ -80,7 +80,7 @@ void benchOverTds(QueryRun& queryRun)
                 seconds(run.total()), seconds(run.beforeFill), seconds(run.fill),
                 seconds(run.afterFill), seconds(run.paint));
     std::printf("  run/floor          %7.2f\n", double(run.total()) / double(floor));
-    std::printf("  run/isql           %7.2f%s\n", overIsql, verdict(overIsql <= 1.0));
+    std::printf("  run/isql           %7.2f%s\n", overIsql, verdict(overIsql <= 0.8));
     printWaits(run.waits);
     std::printf("  longest gap        %7.1f ms  in the fill and in showing the list%s\n",
                 milliseconds(run.longestGap), verdict(run.longestGap <= 50'000'000));

@@ -5,6 +5,7 @@
 #include "LayerRead.h"
 #include "LongCells.h"
 #include "Memory.h"
+#include "ProcessMemory.h"
 #include "QueryRun.h"
 #include "Report.h"
 #include "TdsRun.h"
@@ -22,6 +23,7 @@
 #include <QThread>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -47,6 +49,8 @@ struct Figures {
     qint64 yieldPerCall = std::numeric_limits<qint64>::max();
     qint64 yieldInPlace = std::numeric_limits<qint64>::max();
     qint64 growth = 0;
+    // Of the growth, under Wine, what the heap of its Unix side took in the same round.
+    std::optional<qint64> hostHeapGrowth;
     qint64 textBytes = 0;
     qint64 longestGap = 0;
     qint64 clear = 0;
@@ -65,9 +69,15 @@ Figures measure(db::Connection& setup, QueryRun& queryRun, const QString& connec
         // held, so only the first round's run shows what it takes per row.
         queryRun.run(QStringLiteral("SELECT 1"));
         const qint64 residentBefore = residentBytes();
+        const std::optional<qint64> hostHeapBefore = wineHostHeapBytes();
         const RunFigures run = queryRun.run(select);
         const qint64 residentAfter = residentBytes();
-        figures.growth = qMax(figures.growth, residentAfter - residentBefore);
+        const std::optional<qint64> hostHeapAfter = wineHostHeapBytes();
+        if (round == 0 || residentAfter - residentBefore > figures.growth) {
+            figures.growth = residentAfter - residentBefore;
+            if (hostHeapBefore && hostHeapAfter)
+                figures.hostHeapGrowth = *hostHeapAfter - *hostHeapBefore;
+        }
         figures.residentAfterRun.push_back(residentAfter);
         if (queryRun.rowCount() != rows)
             qFatal("The list shows %lld rows", queryRun.rowCount());
@@ -134,11 +144,12 @@ void print(qint64 rows, const Figures& figures)
                 "first paint %.3f\n",
                 seconds(run), seconds(figures.run.beforeFill), seconds(figures.run.fill),
                 seconds(figures.run.afterFill), seconds(figures.run.paint));
-    std::printf("  run/floor          %7.2f%s\n", ratio, verdict(bigResult, ratio <= 1.2));
+    std::printf("  run/floor          %7.2f%s\n", ratio, verdict(bigResult, ratio <= 1.0));
     printWaits(figures.run.waits);
-    std::printf("  yield              %7.3f s   in place: a copy of the fill with and without it; "
-                "processEvents alone takes %.2f us\n",
-                seconds(yield), double(figures.yieldPerCall) / 1e3);
+    std::printf("  yield              %7.3f s   in place: a copy of the fill with and without it\n",
+                seconds(yield));
+    std::printf("  one yield          %7.2f us  processEvents alone, the list full and hidden\n",
+                double(figures.yieldPerCall) / 1e3);
     std::printf("  run/floor - yield  %7.2f     the ratio with the yield's time taken out\n",
                 ratioWithoutYield);
     const double perCell = double(figures.growth) / double(cells);
@@ -146,6 +157,15 @@ void print(qint64 rows, const Figures& figures)
                 double(figures.growth) / 1e6, verdict(bigResult, perCell <= 20));
     std::printf("  beyond the text    %7.1f B   per cell, over %.1f MB of UTF-16 text%s\n",
                 beyondText, double(figures.textBytes) / 1e6, verdict(bigResult, beyondText <= 32));
+    if (figures.hostHeapGrowth) {
+        const qint64 hostHeap = *figures.hostHeapGrowth;
+        std::printf(
+            "  Wine's host heap   %7.1f B   per cell, %.1f MB: the heap of Wine's Unix side, "
+            "where psqlODBC frees its copy of the result\n",
+            double(hostHeap) / double(cells), double(hostHeap) / 1e6);
+        std::printf("  memory, the rest   %7.1f B   per cell, Wine's host heap left out\n",
+                    double(figures.growth - hostHeap) / double(cells));
+    }
     std::printf("  longest gap        %7.1f ms  in the fill and in showing the list%s\n",
                 milliseconds(figures.longestGap),
                 verdict(bigResult, figures.longestGap <= 50'000'000));

@@ -40,14 +40,28 @@ if [ -f "$windows_build/bench/sarvelo_bench.exe" ]; then
     windows=$(ODBCSYSINI=$PWD/$windows_build/bench/odbc ODBCINI=$PWD/$windows_build/bench/odbc/odbc.ini \
         scripts/wine-test.sh "$PWD/$windows_build/wineprefix" \
         "$windows_build/bench/sarvelo_bench.exe" --million | tr -d '\r')
-    figure() { sed -n "s|^  $1  *\([0-9.][0-9.]*\) .*|\1|p"; }
-    printf '%-22s %10s %10s\n' "" Linux "Wine" "floor (s)" "$(figure floor <<<"$linux")" \
-        "$(figure floor <<<"$windows")" "run (s)" "$(figure run <<<"$linux")" \
-        "$(figure run <<<"$windows")" "run/floor" "$(figure run/floor <<<"$linux")" \
-        "$(figure run/floor <<<"$windows")" "run/floor - yield" \
-        "$(figure 'run/floor - yield' <<<"$linux")" "$(figure 'run/floor - yield' <<<"$windows")" \
-        "memory per cell (B)" \
-        "$(figure 'memory per cell' <<<"$linux")" "$(figure 'memory per cell' <<<"$windows")"
+    figure() { sed -n "s|^  $1  *\(-\{0,1\}[0-9.][0-9.]*\) .*|\1|p"; }
+    row() { printf '%-22s %10s %10s\n' "$1" "$(figure "$2" <<<"$linux")" "$(figure "$2" <<<"$windows")"; }
+    printf '%-22s %10s %10s\n' "" Linux Wine
+    row "floor (s)" floor
+    row "run (s)" run
+    row "run/floor" run/floor
+    row "yield in place (s)" yield
+    row "one yield (us)" "one yield"
+    row "run/floor - yield" "run/floor - yield"
+    row "memory per cell (B)" "memory per cell"
+    row "  host heap left out" "memory, the rest"
+    # Wine against Linux in the same run: run/floor at most 1.1 times, memory at most 1.25 times.
+    against() {
+        awk -v name="$1" -v wine="$2" -v linux="$3" -v most="$4" 'BEGIN {
+            printf "%s: %.2f times Linux'"'"'s%s\n", name, wine / linux,
+                wine <= most * linux ? "  (target met)" : "  (TARGET MISSED)" }'
+    }
+    against "run/floor under Wine" "$(figure run/floor <<<"$windows")" "$(figure run/floor <<<"$linux")" 1.1
+    wine_memory=$(figure 'memory, the rest' <<<"$windows")
+    against "memory per cell under Wine, its host heap left out" \
+        "${wine_memory:-$(figure 'memory per cell' <<<"$windows")}" \
+        "$(figure 'memory per cell' <<<"$linux")" 1.25
     echo
     echo "Under Wine, in full:"
     sed -n '/^1,000,000 rows/,$p' <<<"$windows"

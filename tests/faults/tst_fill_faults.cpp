@@ -105,18 +105,20 @@ private slots:
             QSKIP("a SQL Server of your own is never stopped by the tests");
         // The rows after the quick ones come so slowly that the server cannot have sent them
         // all, whatever the connection buffers and the fill reads ahead, before it is stopped
-        // at the fill's yield after about stopAt rows.
+        // at the fill's first yield after stopAt rows.
         constexpr int rows = 1'000'000;
         constexpr int quickRows = 100'000;
         constexpr int stopAt = 2'500;
-        int yields = 0;
+        bool stopped = false;
         QTimer eachYield;
         eachYield.setInterval(0);
         connect(&eachYield, &QTimer::timeout, [&] {
-            if (++yields < stopAt)
+            // The list is hidden from the fill's start: an earlier list's rows do not count.
+            if (list().isVisible() || cell(stopAt - 1, 0).isEmpty())
                 return;
             eachYield.stop();
             server.stop();
+            stopped = true;
         });
         eachYield.start();
         const QString columns = inBlocks ? QStringLiteral("i") : server.longText();
@@ -124,7 +126,7 @@ private slots:
             run(server.seriesSlowingAfter(rows, quickRows, columns + QStringLiteral(" AS i")));
 
         QVERIFY2(!message.shown, qPrintable(message.text));
-        QCOMPARE(yields, stopAt);
+        QVERIFY(stopped);
         const int kept = rowCount();
         QVERIFY2(kept >= stopAt && kept < rows, qPrintable(QString::number(kept)));
         QCOMPARE(numberedRows(), kept);

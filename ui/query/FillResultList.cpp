@@ -1,6 +1,7 @@
 #include "ui/query/MainForm.h"
 
 #include "ui/common/Failure.h"
+#include "ui/query/FillYield.h"
 #include "ui/query/ResultList.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,7 @@ void MainForm::FillResultList()
     // that every command works as it does between two rows.
     skipOnFailure([&] { rsQuery->whileWaitingForRows([] { QCoreApplication::processEvents(); }); });
 
+    FillYield yield;
     for (;;) {
         bool atEnd = true;
         skipOnFailure([&] { atEnd = rsQuery->isEOF(); });
@@ -50,7 +52,7 @@ void MainForm::FillResultList()
 
         std::optional<qint32> line;
         skipOnFailure([&] { line = lvResult->addListItem(); });
-        skipOnFailure([&] { QCoreApplication::processEvents(); });
+        skipOnFailure([&] { yield(); });
         qint32 m = 0;
         skipOnFailure([&] { m = lvResult->columnHeaderCount(); });
         for (i = 0; line && i < m; ++i) {
