@@ -2,6 +2,7 @@
 
 #include "ChildMemory.h"
 #include "FaultServer.h"
+#include "FillYield.h"
 #include "QueryWindow.h"
 #include "app/Application.h"
 #include "app/Module1.h"
@@ -86,9 +87,9 @@ int childMain(int argc, char** argv, Mode mode, const QString& statement)
     }
     case Mode::ExitWhileWaiting:
     case Mode::CloseWhileWaiting:
-        // The first event the loop runs is the fill's first yield. The parent times the end
-        // from the moment it is asked for, as a timer can fire late on a loaded machine.
-        QTimer::singleShot(0, [&form, mode] {
+        // The parent times the end from the moment it is asked for, as a timer can fire late on
+        // a loaded machine.
+        FillYield::atEach(form, [&form, mode] {
             QTimer::singleShot(endAfterMilliseconds, [&form, mode] {
                 std::puts("asked");
                 std::fflush(stdout);
@@ -97,6 +98,7 @@ int childMain(int argc, char** argv, Mode mode, const QString& statement)
                 else
                     form.findChild<QAction*>(QStringLiteral("mnuFileExit"))->trigger();
             });
+            return true;
         });
         QueryWindow::run(statement);
         std::puts("resumed");

@@ -1,6 +1,7 @@
 #include "ChildMemory.h"
 #include "FaultServer.h"
 #include "FillChild.h"
+#include "FillYield.h"
 #include "QueryWindow.h"
 #include "SqlServer.h"
 #include "app/Module1.h"
@@ -110,15 +111,12 @@ private slots:
         constexpr int quickRows = 100'000;
         constexpr int stopAt = 2'500;
         int yields = 0;
-        QTimer eachYield;
-        eachYield.setInterval(0);
-        connect(&eachYield, &QTimer::timeout, [&] {
+        FillYield::atEach(form(), [&] {
             if (++yields < stopAt)
-                return;
-            eachYield.stop();
+                return false;
             server.stop();
+            return true;
         });
-        eachYield.start();
         const QString columns = inBlocks ? QStringLiteral("i") : server.longText();
         const Modal::Message message =
             run(server.seriesSlowingAfter(rows, quickRows, columns + QStringLiteral(" AS i")));
@@ -168,7 +166,7 @@ private slots:
         tick.setInterval(1);
         connect(&tick, &QTimer::timeout, [&] {
             if (!clock.isValid())
-                clock.start(); // the fill's first yield
+                clock.start(); // the run's first turn of the event loop
             const qint64 now = clock.elapsed();
             if (last >= 0)
                 longest = qMax(longest, now - last);

@@ -1,3 +1,4 @@
+#include "FillYield.h"
 #include "Modal.h"
 #include "QueryWindow.h"
 #include "TestServer.h"
@@ -133,12 +134,13 @@ private slots:
         bool hiddenWhileFilling = false;
         bool hourglassWhileFilling = false;
         Modal::Message inner;
-        QTimer::singleShot(0, [&] {
+        FillYield::atEach(form(), [&] {
             hiddenWhileFilling = !list().isVisible();
             hourglassWhileFilling = form().cursor().shape() == Qt::WaitCursor;
             Modal::acceptMessage(inner);
             form().mnuFileRun_Click();
             form().mnuFileClear_Click();
+            return true;
         });
         statementBox().setText(QStringLiteral("SELECT n, repeat('x', n % 50) FROM "
                                               "generate_series(1, 5000) AS n"));
