@@ -33,6 +33,8 @@ public:
     QString seriesSlowingAfter(int count, int quickRows, const QString& columns) const;
     // The text of i, in a column the driver counts as long, so that rows are read one by one.
     QString longText() const;
+    // A statement the server holds for the given seconds before it answers with n = 1.
+    QString heldStatement(int seconds) const;
     // A statement that runs for longer than the query timeout.
     QString slowStatement() const;
     // What the driver's timeout message says.

@@ -2,6 +2,7 @@
 #include "FaultServer.h"
 #include "FillChild.h"
 #include "FillYield.h"
+#include "HeldCall.h"
 #include "QueryWindow.h"
 #include "SqlServer.h"
 #include "app/Module1.h"
@@ -278,6 +279,27 @@ private slots:
         QCOMPARE(outcome.figure("at-rest"), 1);
         QCOMPARE(outcome.figure("rows"), rows - 1);
         QCOMPARE(outcome.figure("numbered"), rows - 1);
+    }
+
+    // The server holds the execute: the window answers all the while, shows the wait pointer and
+    // repaints what a resize changed, and the run then shows the result as any other.
+    void aStatementTheServerHoldsLeavesTheWindowAnswering()
+    {
+        const QSize size = form().size();
+        HeldCall held(form(), 1'000);
+        const Modal::Message message = run(server.heldStatement(3));
+        const QString fault = held.finish();
+        form().resize(size);
+
+        QVERIFY2(!message.shown, qPrintable(message.text));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY2(
+            held.longestGapMs() < longestUnansweredMs,
+            qPrintable(
+                QStringLiteral("the window did not answer for %1 ms").arg(held.longestGapMs())));
+        QCOMPARE(headers(), QStringList{"n"});
+        QCOMPARE(line(0), QStringList{"1"});
+        expectAtRest();
     }
 
     void aStatementLongerThanTheQueryTimeoutFailsAndTheNextRunWorks()
