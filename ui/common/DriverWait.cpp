@@ -4,9 +4,10 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <exception>
+#include <memory>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -29,17 +30,21 @@ void waitForDriver(const std::function<void()>& call, const QWidget* closeEnds)
         closeRequest.emplace(*closeEnds);
     QEventLoop loop;
     std::exception_ptr failure;
-    // The quit is posted, so it reaches the loop even when the call returns before it runs.
-    std::thread worker([&] {
+    // A thread of Qt's own, as under Windows Qt watches every other thread that posts an event
+    // until it ends. The quit is queued, so it reaches the loop even when the call returns
+    // before the loop runs.
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
             call();
         } catch (...) {
             failure = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
+    }));
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    worker->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
+    worker->wait();
     if (failure)
         std::rethrow_exception(failure);
 }
