@@ -1,6 +1,7 @@
 #include "FillChild.h"
 
 #include "ChildMemory.h"
+#include "CloseBox.h"
 #include "FaultServer.h"
 #include "FillYield.h"
 #include "QueryWindow.h"
@@ -26,6 +27,8 @@ constexpr const char* statementVariable = "FILL_CHILD_STATEMENT";
 constexpr qint64 spareAddressSpace = qint64(256) << 20;
 // How long after the fill's first yield the child ends itself.
 constexpr int endAfterMilliseconds = 300;
+// How long into a run the server holds the child presses the close box.
+constexpr int closeAfterMilliseconds = 1'000;
 
 // Every row whose first cell the list holds shows its own number there.
 int numberedRows()
@@ -104,6 +107,16 @@ int childMain(int argc, char** argv, Mode mode, const QString& statement)
         std::puts("resumed");
         std::fflush(stdout);
         return 3;
+    case Mode::CloseBoxWhileHeld:
+        QTimer::singleShot(closeAfterMilliseconds, [&form] {
+            std::puts("asked");
+            std::fflush(stdout);
+            CloseBox::press(form);
+        });
+        QueryWindow::run(statement);
+        std::puts("resumed");
+        std::fflush(stdout);
+        return 3;
     }
     endProcessNow(EXIT_SUCCESS);
 }
@@ -131,7 +144,12 @@ Outcome run(Mode mode, const QString& statement)
         environment.insert(QStringLiteral("PGPORT"), qEnvironmentVariable("SARVELO_TEST_PGPORT"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {});
+    // The close box needs a window of the platform's own, not an offscreen one.
+    const QStringList arguments =
+        mode == Mode::CloseBoxWhileHeld
+            ? QStringList{QStringLiteral("-platform"), QStringLiteral("windows")}
+            : QStringList{};
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     Outcome outcome;
     QElapsedTimer sinceAsked;
     QElapsedTimer sinceStart;

@@ -226,6 +226,22 @@ private slots:
                                 .arg(outcome.endMilliseconds)));
     }
 
+    void theCloseBoxWhileTheServerHoldsTheRunEndsTheProcessAtOnce()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("Qt's X11 layer holds a window manager's close request with the user's input, "
+              "and the tests' windows here are offscreen");
+#endif
+        const FillChild::Outcome outcome =
+            FillChild::run(FillChild::Mode::CloseBoxWhileHeld, server.heldStatement(20));
+        QCOMPARE(outcome.status, QProcess::NormalExit);
+        QCOMPARE(outcome.code, 0);
+        QVERIFY2(!outcome.output.contains("resumed"), outcome.output.constData());
+        QVERIFY2(outcome.endMilliseconds >= 0 && outcome.endMilliseconds < longestEndMs,
+                 qPrintable(QStringLiteral("the process ended %1 ms after it was asked to")
+                                .arg(outcome.endMilliseconds)));
+    }
+
     void longCellsTakeLittleMoreMemoryThanTheListKeeps_data()
     {
         QTest::addColumn<int>("rows");
