@@ -6,10 +6,26 @@
 #include <QEventLoop>
 #include <QThread>
 #include <exception>
-#include <memory>
 #include <optional>
 
 namespace {
+
+// The thread every call runs on, started with the first and left running until the process
+// ends: under Wine a process whose driver calls had signed in on a thread since ended hung in
+// its own end. A thread of Qt's own, as under Windows Qt watches every other thread that posts
+// an event until it ends.
+QObject& driverThread()
+{
+    static QObject* const context = [] {
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("driver calls"));
+        thread->start();
+        auto* object = new QObject;
+        object->moveToThread(thread);
+        return object;
+    }();
+    return *context;
+}
 
 // Puts the wait pointer up for as long as it lives, whichever way the wait ends.
 class WaitPointer {
@@ -30,21 +46,28 @@ void waitForDriver(const std::function<void()>& call, const QWidget* closeEnds)
         closeRequest.emplace(*closeEnds);
     QEventLoop loop;
     std::exception_ptr failure;
-    // A thread of Qt's own, as under Windows Qt watches every other thread that posts an event
-    // until it ends. The quit is queued, so it reaches the loop even when the call returns
-    // before the loop runs.
-    const std::unique_ptr<QThread> worker(QThread::create([&] {
-        try {
-            call();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit,
-                     Qt::QueuedConnection);
-    worker->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker->wait();
+    bool done = false;
+    // The quit is queued, so that it reaches the loop even when the call returns before the
+    // loop runs. Only that quit ends the wait: the call still uses what lives here.
+    QMetaObject::invokeMethod(
+        &driverThread(),
+        [&] {
+            try {
+                call();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                &loop,
+                [&] {
+                    done = true;
+                    loop.quit();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    while (!done)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (failure)
         std::rethrow_exception(failure);
 }
