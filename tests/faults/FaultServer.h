@@ -35,6 +35,9 @@ public:
     QString longText() const;
     // A statement the server holds for the given seconds before it answers with n = 1.
     QString heldStatement(int seconds) const;
+    // A connection string to the shared server whose sign-in the server holds for the given
+    // seconds; empty where the driver cannot be told to.
+    static QString heldSignIn(int seconds);
     // A statement that runs for longer than the query timeout.
     QString slowStatement() const;
     // What the driver's timeout message says.

@@ -78,6 +78,12 @@ QString FaultServer::longText() const
     return QStringLiteral("CAST(i AS varchar(max))");
 }
 
+// FreeTDS has no setting that runs a statement as it signs in.
+QString FaultServer::heldSignIn(int)
+{
+    return {};
+}
+
 // The test server has no WAITFOR; its README names this stand-in.
 QString FaultServer::heldStatement(int seconds) const
 {

@@ -297,13 +297,28 @@ private slots:
         QCOMPARE(outcome.figure("numbered"), rows - 1);
     }
 
-    // The server holds the execute: the window answers all the while, shows the wait pointer and
-    // repaints what a resize changed, and the run then shows the result as any other.
-    void aStatementTheServerHoldsLeavesTheWindowAnswering()
+    // The server holds the sign-in or the execute: the window answers all the while, shows the
+    // wait pointer and repaints what a resize changed, and the run then shows the result as any
+    // other.
+    void aCallTheServerHoldsLeavesTheWindowAnswering_data()
     {
+        QTest::addColumn<bool>("atSignIn");
+        QTest::newRow("sign-in") << true;
+        QTest::newRow("execute") << false;
+    }
+    void aCallTheServerHoldsLeavesTheWindowAnswering()
+    {
+        QFETCH(bool, atSignIn);
+        constexpr int seconds = 3;
+        const QString heldSignIn = FaultServer::heldSignIn(seconds);
+        if (atSignIn && heldSignIn.isEmpty())
+            QSKIP("the driver cannot be told to hold its sign-in");
+        if (atSignIn)
+            Module1::cnSQL().setConnectionString(heldSignIn);
         const QSize size = form().size();
         HeldCall held(form(), 1'000);
-        const Modal::Message message = run(server.heldStatement(3));
+        const Modal::Message message =
+            run(atSignIn ? QStringLiteral("SELECT 1 AS n") : server.heldStatement(seconds));
         const QString fault = held.finish();
         form().resize(size);
 
