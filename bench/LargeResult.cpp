@@ -60,6 +60,9 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, const QString& 
         longestGap = qMax(longestGap, thisRun.longestGap);
         longestWaitGap = qMax(longestWaitGap, thisRun.longestWaitGap);
         floor = qMin(floor, fetchFloor(connection, select, FloorCells::Typed).nanoseconds);
+        // The floor reads on this thread: what it freed is handed back before the next round's
+        // run, whose window would otherwise sort it in its first allocations.
+        releaseFreedMemory();
     }
 
     const qint64 growth = after - before;
