@@ -36,6 +36,7 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, const QString& 
     RunFigures run;
     qint64 floor = std::numeric_limits<qint64>::max();
     qint64 longestGap = 0;
+    qint64 longestWaitGap = 0;
     RunFigures clear;
     // Memory is that of the first round, the only one to start from what a small run leaves;
     // the time is the shortest round's, as for a million rows; gaps and clearing the largest.
@@ -57,7 +58,11 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, const QString& 
         if (round == 0 || thisRun.total() < run.total())
             run = thisRun;
         longestGap = qMax(longestGap, thisRun.longestGap);
+        longestWaitGap = qMax(longestWaitGap, thisRun.longestWaitGap);
         floor = qMin(floor, fetchFloor(connection, select, FloorCells::Typed).nanoseconds);
+        // The floor reads on this thread: what it freed is handed back before the next round's
+        // run, whose window would otherwise sort it in its first allocations.
+        releaseFreedMemory();
     }
 
     const qint64 growth = after - before;
@@ -86,6 +91,9 @@ void benchLargeResult(db::Connection& setup, QueryRun& queryRun, const QString& 
     std::printf("  growth / 1M growth %7.2f%s\n", memoryScale, verdict(memoryScale <= mostScale));
     std::printf("  longest gap        %7.1f ms  in the fill and in showing the list%s\n",
                 milliseconds(longestGap), verdict(longestGap <= mostGap));
+    std::printf("  longest wait gap   %7.1f ms  while the driver executes and closes the "
+                "statement%s\n",
+                milliseconds(longestWaitGap), verdict(longestWaitGap <= mostGap));
     std::printf(
         "  clearing           %7.1f ms  the next run, SELECT 1, after the full list: to the fill "
         "%.1f, fill %.1f, closing %.1f, paint %.1f%s\n",

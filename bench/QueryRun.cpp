@@ -43,11 +43,14 @@ bool QueryRun::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_list && event->type() == QEvent::HideToParent && m_hidden < 0) {
         m_hidden = m_clock.nsecsElapsed();
+        m_waitGaps.stop();
+        m_longestWaitGap = m_waitGaps.longestNanoseconds();
         m_gaps.start();
     } else if (watched == m_list && event->type() == QEvent::ShowToParent && m_hidden >= 0 &&
                m_shown < 0) {
         m_gaps.stop();
         m_shown = m_clock.nsecsElapsed();
+        m_waitGaps.start();
     }
     return false;
 }
@@ -57,9 +60,12 @@ RunFigures QueryRun::run(const QString& statement)
     m_query->setText(statement);
     m_hidden = m_shown = -1;
     const db::ReadAheadWaits waitsBefore = db::ReadAhead::waitsSoFar();
+    m_longestWaitGap = 0;
+    m_waitGaps.start();
     const qint64 start = m_clock.nsecsElapsed();
     m_form.mnuFileRun_Click();
     const qint64 end = m_clock.nsecsElapsed();
+    m_waitGaps.stop();
     const db::ReadAheadWaits waitsAfter = db::ReadAhead::waitsSoFar();
     // The delayed layout and the paint each take an iteration of their own, during which the
     // window answers nothing either.
@@ -79,6 +85,7 @@ RunFigures QueryRun::run(const QString& statement)
     figures.afterFill = end - m_shown;
     figures.paint = painted - end;
     figures.longestGap = qMax(m_gaps.longestNanoseconds(), longestShowing);
+    figures.longestWaitGap = qMax(m_longestWaitGap, m_waitGaps.longestNanoseconds());
     figures.waits = {waitsAfter.takerNanoseconds - waitsBefore.takerNanoseconds,
                      waitsAfter.takerWaits - waitsBefore.takerWaits,
                      waitsAfter.workerNanoseconds - waitsBefore.workerNanoseconds,

@@ -21,6 +21,9 @@ struct RunFigures {
     qint64 paint = 0;
     // Between two event-loop iterations in the fill, or one iteration of showing the list after.
     qint64 longestGap = 0;
+    // Between two event-loop iterations while the window waits on the driver: to the fill
+    // (sign-in, execute) and after it (closing).
+    qint64 longestWaitGap = 0;
     // How long the window and the worker reading ahead waited for each other in this run.
     db::ReadAheadWaits waits;
 
@@ -47,6 +50,8 @@ private:
     QLineEdit* m_query;
     ResultList* m_list;
     EventLoopGaps m_gaps;
+    EventLoopGaps m_waitGaps;
+    qint64 m_longestWaitGap = 0;
     QElapsedTimer m_clock;
     qint64 m_hidden = -1;
     qint64 m_shown = -1;

@@ -7,6 +7,7 @@
 #include "QueryRun.h"
 #include "Report.h"
 #include "Trickle.h"
+#include "Waits.h"
 
 #include "app/Module1.h"
 #include "db/Connection.h"
@@ -85,6 +86,9 @@ void benchOverTds(QueryRun& queryRun)
     std::printf("  longest gap        %7.1f ms  in the fill and in showing the list%s\n",
                 milliseconds(run.longestGap), verdict(run.longestGap <= 50'000'000));
     std::fflush(stdout);
+
+    benchWaits(queryRun, QStringLiteral("FreeTDS"),
+               QStringLiteral("SELECT COUNT(*) AS n FROM (SELECT pg_sleep(5) AS s) t"));
 
     // Each row fills a packet of its own, so that the server sends it as soon as it is made.
     benchTrickle(queryRun, QStringLiteral("a row every 0.1 s"),

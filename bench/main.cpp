@@ -10,6 +10,7 @@
 #include "Report.h"
 #include "TdsRun.h"
 #include "Trickle.h"
+#include "Waits.h"
 
 #include "app/Application.h"
 #include "app/Forms.h"
@@ -200,6 +201,11 @@ void benchOverPostgres(QueryRun& queryRun, bool millionOnly)
         return;
     }
     benchLongCells(queryRun, connection);
+    // psqlODBC runs its ConnSettings as part of the sign-in.
+    benchWaits(queryRun, QStringLiteral("psqlODBC"),
+               QStringLiteral("SELECT COUNT(*) AS n FROM pg_sleep(5)"),
+               connection + QStringLiteral(";ConnSettings=SELECT pg_sleep(5)"));
+    Module1::cnSQL().setConnectionString(connection);
     Module1::cnSQL().setConnectionString(connection +
                                          QStringLiteral(";UseDeclareFetch=1;Fetch=10"));
     benchTrickle(queryRun,

@@ -1,3 +1,4 @@
+#include "FillYield.h"
 #include "TestServer.h"
 #include "app/Application.h"
 #include "app/Forms.h"
@@ -50,12 +51,13 @@ void endDuringFill(MainForm& form, bool byCloseBox)
     Module1::cnSQL().setConnectionString(TestServer::connectionString());
     form.findChild<QLineEdit*>(QStringLiteral("txtQuery"))
         ->setText(QStringLiteral("SELECT n FROM generate_series(1, 100000) AS n"));
-    QTimer::singleShot(0, [&form, byCloseBox] {
+    FillYield::atEach(form, [&form, byCloseBox] {
         std::puts("ending");
         if (byCloseBox)
             form.close();
         else
             form.findChild<QAction*>(QStringLiteral("mnuFileExit"))->trigger();
+        return true;
     });
     form.mnuFileRun_Click();
 }

@@ -33,6 +33,11 @@ public:
     QString seriesSlowingAfter(int count, int quickRows, const QString& columns) const;
     // The text of i, in a column the driver counts as long, so that rows are read one by one.
     QString longText() const;
+    // A statement the server holds for the given seconds before it answers with n = 1.
+    QString heldStatement(int seconds) const;
+    // A connection string to the shared server whose sign-in the server holds for the given
+    // seconds; empty where the driver cannot be told to.
+    static QString heldSignIn(int seconds);
     // A statement that runs for longer than the query timeout.
     QString slowStatement() const;
     // What the driver's timeout message says.

@@ -1,7 +1,9 @@
 #include "FillChild.h"
 
 #include "ChildMemory.h"
+#include "CloseBox.h"
 #include "FaultServer.h"
+#include "FillYield.h"
 #include "QueryWindow.h"
 #include "app/Application.h"
 #include "app/Module1.h"
@@ -25,6 +27,8 @@ constexpr const char* statementVariable = "FILL_CHILD_STATEMENT";
 constexpr qint64 spareAddressSpace = qint64(256) << 20;
 // How long after the fill's first yield the child ends itself.
 constexpr int endAfterMilliseconds = 300;
+// How long into a run the server holds the child presses the close box.
+constexpr int closeAfterMilliseconds = 1'000;
 
 // Every row whose first cell the list holds shows its own number there.
 int numberedRows()
@@ -86,9 +90,9 @@ int childMain(int argc, char** argv, Mode mode, const QString& statement)
     }
     case Mode::ExitWhileWaiting:
     case Mode::CloseWhileWaiting:
-        // The first event the loop runs is the fill's first yield. The parent times the end
-        // from the moment it is asked for, as a timer can fire late on a loaded machine.
-        QTimer::singleShot(0, [&form, mode] {
+        // The parent times the end from the moment it is asked for, as a timer can fire late on
+        // a loaded machine.
+        FillYield::atEach(form, [&form, mode] {
             QTimer::singleShot(endAfterMilliseconds, [&form, mode] {
                 std::puts("asked");
                 std::fflush(stdout);
@@ -97,6 +101,17 @@ int childMain(int argc, char** argv, Mode mode, const QString& statement)
                 else
                     form.findChild<QAction*>(QStringLiteral("mnuFileExit"))->trigger();
             });
+            return true;
+        });
+        QueryWindow::run(statement);
+        std::puts("resumed");
+        std::fflush(stdout);
+        return 3;
+    case Mode::CloseBoxWhileHeld:
+        QTimer::singleShot(closeAfterMilliseconds, [&form] {
+            std::puts("asked");
+            std::fflush(stdout);
+            CloseBox::press(form);
         });
         QueryWindow::run(statement);
         std::puts("resumed");
@@ -129,7 +144,12 @@ Outcome run(Mode mode, const QString& statement)
         environment.insert(QStringLiteral("PGPORT"), qEnvironmentVariable("SARVELO_TEST_PGPORT"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {});
+    // The close box needs a window of the platform's own, not an offscreen one.
+    const QStringList arguments =
+        mode == Mode::CloseBoxWhileHeld
+            ? QStringList{QStringLiteral("-platform"), QStringLiteral("windows")}
+            : QStringList{};
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     Outcome outcome;
     QElapsedTimer sinceAsked;
     QElapsedTimer sinceStart;

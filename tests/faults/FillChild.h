@@ -14,6 +14,7 @@ enum class Mode {
     OutOfMemory,       // runs with little address space to spare, and reports what the list kept
     ExitWhileWaiting,  // triggers Exit a moment into the fill
     CloseWhileWaiting, // closes the window from its close box a moment into the fill
+    CloseBoxWhileHeld, // presses the close box as the platform does while the server holds the run
 };
 
 struct Outcome {

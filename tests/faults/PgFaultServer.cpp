@@ -56,6 +56,18 @@ QString FaultServer::longText() const
     return QStringLiteral("i::text");
 }
 
+QString FaultServer::heldStatement(int seconds) const
+{
+    return QStringLiteral("SELECT COUNT(*) AS n FROM pg_sleep(%1)").arg(seconds);
+}
+
+// psqlODBC runs its ConnSettings inside the sign-in.
+QString FaultServer::heldSignIn(int seconds)
+{
+    return sharedConnectionString() +
+           QStringLiteral(";ConnSettings=SELECT pg_sleep(%1)").arg(seconds);
+}
+
 QString FaultServer::slowStatement() const
 {
     return QStringLiteral("SELECT pg_sleep(40)");

@@ -78,7 +78,22 @@ QString FaultServer::longText() const
     return QStringLiteral("CAST(i AS varchar(max))");
 }
 
+// FreeTDS has no setting that runs a statement as it signs in.
+QString FaultServer::heldSignIn(int)
+{
+    return {};
+}
+
 // The test server has no WAITFOR; its README names this stand-in.
+QString FaultServer::heldStatement(int seconds) const
+{
+    if (SqlServer::isTestServer())
+        return QStringLiteral("SELECT COUNT(*) AS n FROM (SELECT pg_sleep(%1) AS s) t")
+            .arg(seconds);
+    return QStringLiteral("WAITFOR DELAY '00:00:%1'; SELECT 1 AS n")
+        .arg(seconds, 2, 10, QLatin1Char('0'));
+}
+
 QString FaultServer::slowStatement() const
 {
     if (SqlServer::isTestServer())

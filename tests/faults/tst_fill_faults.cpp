@@ -1,6 +1,8 @@
 #include "ChildMemory.h"
 #include "FaultServer.h"
 #include "FillChild.h"
+#include "FillYield.h"
+#include "HeldCall.h"
 #include "QueryWindow.h"
 #include "SqlServer.h"
 #include "app/Module1.h"
@@ -110,17 +112,14 @@ private slots:
         constexpr int quickRows = 100'000;
         constexpr int stopAt = 2'500;
         bool stopped = false;
-        QTimer eachYield;
-        eachYield.setInterval(0);
-        connect(&eachYield, &QTimer::timeout, [&] {
+        FillYield::atEach(form(), [&] {
             // The list is hidden from the fill's start: an earlier list's rows do not count.
-            if (list().isVisible() || cell(stopAt - 1, 0).isEmpty())
-                return;
-            eachYield.stop();
+            if (cell(stopAt - 1, 0).isEmpty())
+                return false;
             server.stop();
             stopped = true;
+            return true;
         });
-        eachYield.start();
         const QString columns = inBlocks ? QStringLiteral("i") : server.longText();
         const Modal::Message message =
             run(server.seriesSlowingAfter(rows, quickRows, columns + QStringLiteral(" AS i")));
@@ -170,7 +169,7 @@ private slots:
         tick.setInterval(1);
         connect(&tick, &QTimer::timeout, [&] {
             if (!clock.isValid())
-                clock.start(); // the fill's first yield
+                clock.start(); // the run's first turn of the event loop
             const qint64 now = clock.elapsed();
             if (last >= 0)
                 longest = qMax(longest, now - last);
@@ -221,6 +220,22 @@ private slots:
         QFETCH(bool, inBlocks);
         const FillChild::Outcome outcome =
             FillChild::run(mode, FaultServer::trickle(200, inBlocks));
+        QCOMPARE(outcome.status, QProcess::NormalExit);
+        QCOMPARE(outcome.code, 0);
+        QVERIFY2(!outcome.output.contains("resumed"), outcome.output.constData());
+        QVERIFY2(outcome.endMilliseconds >= 0 && outcome.endMilliseconds < longestEndMs,
+                 qPrintable(QStringLiteral("the process ended %1 ms after it was asked to")
+                                .arg(outcome.endMilliseconds)));
+    }
+
+    void theCloseBoxWhileTheServerHoldsTheRunEndsTheProcessAtOnce()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("Qt's X11 layer holds a window manager's close request with the user's input, "
+              "and the tests' windows here are offscreen");
+#endif
+        const FillChild::Outcome outcome =
+            FillChild::run(FillChild::Mode::CloseBoxWhileHeld, server.heldStatement(20));
         QCOMPARE(outcome.status, QProcess::NormalExit);
         QCOMPARE(outcome.code, 0);
         QVERIFY2(!outcome.output.contains("resumed"), outcome.output.constData());
@@ -282,6 +297,42 @@ private slots:
         QCOMPARE(outcome.figure("at-rest"), 1);
         QCOMPARE(outcome.figure("rows"), rows - 1);
         QCOMPARE(outcome.figure("numbered"), rows - 1);
+    }
+
+    // The server holds the sign-in or the execute: the window answers all the while, shows the
+    // wait pointer and repaints what a resize changed, and the run then shows the result as any
+    // other.
+    void aCallTheServerHoldsLeavesTheWindowAnswering_data()
+    {
+        QTest::addColumn<bool>("atSignIn");
+        QTest::newRow("sign-in") << true;
+        QTest::newRow("execute") << false;
+    }
+    void aCallTheServerHoldsLeavesTheWindowAnswering()
+    {
+        QFETCH(bool, atSignIn);
+        constexpr int seconds = 3;
+        const QString heldSignIn = FaultServer::heldSignIn(seconds);
+        if (atSignIn && heldSignIn.isEmpty())
+            QSKIP("the driver cannot be told to hold its sign-in");
+        if (atSignIn)
+            Module1::cnSQL().setConnectionString(heldSignIn);
+        const QSize size = form().size();
+        HeldCall held(form(), 1'000);
+        const Modal::Message message =
+            run(atSignIn ? QStringLiteral("SELECT 1 AS n") : server.heldStatement(seconds));
+        const QString fault = held.finish();
+        form().resize(size);
+
+        QVERIFY2(!message.shown, qPrintable(message.text));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QVERIFY2(
+            held.longestGapMs() < longestUnansweredMs,
+            qPrintable(
+                QStringLiteral("the window did not answer for %1 ms").arg(held.longestGapMs())));
+        QCOMPARE(headers(), QStringList{"n"});
+        QCOMPARE(line(0), QStringList{"1"});
+        expectAtRest();
     }
 
     void aStatementLongerThanTheQueryTimeoutFailsAndTheNextRunWorks()

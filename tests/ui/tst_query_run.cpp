@@ -1,5 +1,7 @@
+#include "FillYield.h"
 #include "Modal.h"
 #include "QueryWindow.h"
+#include "ResidentMemory.h"
 #include "TestServer.h"
 #include "app/Forms.h"
 #include "app/Module1.h"
@@ -116,6 +118,32 @@ private slots:
         QVERIFY(!run(QStringLiteral("SELECT 1")).shown);
     }
 
+    // psqlODBC reads the whole result inside Execute and frees it when its last row fails; the
+    // run hands what was freed back to the system on that way out as well.
+    void aFailedExecuteHandsTheFreedHeapBack()
+    {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("the C library's own allocator is not the one in use");
+#elif defined(Q_OS_WIN)
+        QSKIP("under Wine the driver's heap is the host's C library's, out of the program's reach");
+#else
+        keepFreedHeapMemory();
+        run(QStringLiteral("SELECT 1"));
+        const qint64 before = residentBytes();
+        const Modal::Message message =
+            run(QStringLiteral("SELECT i, repeat('x', 200) AS pad, 1 / (i - 1000000) AS q "
+                               "FROM generate_series(1, 1000000) AS i"));
+        const qint64 after = residentBytes();
+        QVERIFY2(message.text.startsWith(QStringLiteral("Failed to execute SQL query.")),
+                 qPrintable(message.text));
+        QVERIFY2(
+            before > 0 && after - before < (qint64(32) << 20),
+            qPrintable(
+                QStringLiteral("before %1 MB, after %2 MB").arg(before >> 20).arg(after >> 20)));
+        expectAtRest();
+#endif
+    }
+
     void anEmptyStatementGoesToTheServerLikeAnyOther()
     {
         run(QStringLiteral("SELECT 'kept' AS k"));
@@ -133,12 +161,13 @@ private slots:
         bool hiddenWhileFilling = false;
         bool hourglassWhileFilling = false;
         Modal::Message inner;
-        QTimer::singleShot(0, [&] {
+        FillYield::atEach(form(), [&] {
             hiddenWhileFilling = !list().isVisible();
             hourglassWhileFilling = form().cursor().shape() == Qt::WaitCursor;
             Modal::acceptMessage(inner);
             form().mnuFileRun_Click();
             form().mnuFileClear_Click();
+            return true;
         });
         statementBox().setText(QStringLiteral("SELECT n, repeat('x', n % 50) FROM "
                                               "generate_series(1, 5000) AS n"));

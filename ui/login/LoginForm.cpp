@@ -3,6 +3,7 @@
 #include "app/Module1.h"
 #include "db/Connection.h"
 #include "settings/INIModul.h"
+#include "ui/common/DriverWait.h"
 #include "ui/common/Failure.h"
 #include "ui/common/Icons.h"
 #include "ui/common/MessageBox.h"
@@ -158,8 +159,10 @@ void LoginForm::cmdConnect_Click()
     try {
         Module1::cnSQL().setConnectionString(connectionString(
             txtServer->text(), txtUser->text(), txtPassword->text(), txtDatabase->text()));
-        Module1::cnSQL().Open();
-        Module1::cnSQL().Close();
+        waitForDriver([] {
+            Module1::cnSQL().Open();
+            Module1::cnSQL().Close();
+        });
         unsetCursor();
         cmdConnect->setEnabled(true);
         accept();

@@ -2,16 +2,20 @@
 
 #include "app/Module1.h"
 #include "db/Connection.h"
+#include "ui/common/DriverWait.h"
 #include "ui/common/Failure.h"
 #include "ui/common/MessageBox.h"
 #include "ui/query/FreedMemory.h"
 
 #include <QLineEdit>
 
+// The driver lets go of its copy of the result as the statement closes. Ten million rows of
+// it take the heap a quarter of a second to hand back: better at the end of the run that read
+// them, while the user still waits for it, than at the start of the next.
 void MainForm::mnuFileRun_Click()
 {
     try {
-        Module1::cnSQL().Open();
+        waitForDriver([] { Module1::cnSQL().Open(); }, this);
     } catch (...) {
         showMessage(
             this, QMessageBox::Critical,
@@ -20,22 +24,29 @@ void MainForm::mnuFileRun_Click()
     }
 
     try {
-        rsQuery = Module1::cnSQL().Execute(txtQuery->text());
+        const QString statement = txtQuery->text();
+        waitForDriver([&] { rsQuery = Module1::cnSQL().Execute(statement); }, this);
         FillResultList();
     } catch (...) {
         showMessage(
             this, QMessageBox::Critical,
             failureMessage(QStringLiteral("Failed to execute SQL query."), currentFailure()));
-        if (Module1::cnSQL().State() == 1)
-            Module1::cnSQL().Close();
+        waitForDriver(
+            [] {
+                if (Module1::cnSQL().State() == 1)
+                    Module1::cnSQL().Close();
+                handBackFreedMemory();
+            },
+            this);
         return;
     }
 
-    skipOnFailure([&] { rsQuery->Close(); });
-    rsQuery.reset();
-    skipOnFailure([&] { Module1::cnSQL().Close(); });
-    // The driver lets go of its copy of the result as the statement closes. Ten million rows
-    // of it take the heap a quarter of a second to hand back: better at the end of the run
-    // that read them, while the user still waits for it, than at the start of the next.
-    handBackFreedMemory();
+    waitForDriver(
+        [&] {
+            skipOnFailure([&] { rsQuery->Close(); });
+            rsQuery.reset();
+            skipOnFailure([&] { Module1::cnSQL().Close(); });
+            handBackFreedMemory();
+        },
+        this);
 }

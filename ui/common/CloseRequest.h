@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <memory>
+
+class QWidget;
+
+// While it lives, the platform's request to close the window ends the process at once. An
+// event loop that holds the user's input back holds this request too, so it has to be spotted
+// as the platform delivers it, before Qt queues it with the input.
+class CloseRequest {
+public:
+    explicit CloseRequest(const QWidget& window);
+    ~CloseRequest();
+    CloseRequest(const CloseRequest&) = delete;
+    CloseRequest& operator=(const CloseRequest&) = delete;
+
+private:
+    std::unique_ptr<QAbstractNativeEventFilter> m_filter;
+};
