@@ -2,7 +2,8 @@
 # Installs the Debian packages Sarvelo needs; usage: deps.sh build|demo|package|test|windows
 set -euo pipefail
 
-build_packages=(cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev unixodbc unixodbc-dev fonts-dejavu-core)
+build_packages=(cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
+                unixodbc unixodbc-dev fonts-dejavu-core)
 demo_packages=(libsqliteodbc sqlite3 tdsodbc fonts-ipafont-gothic fonts-noto-color-emoji)
 test_packages=(postgresql odbc-postgresql tdsodbc binutils-mingw-w64-i686 imagemagick
                librsvg2-bin python3 xvfb xauth openbox clang-format

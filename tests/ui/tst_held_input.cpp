@@ -7,11 +7,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -33,6 +40,109 @@ QPoint clearButtonCentre()
             return button->mapToGlobal(button->rect().center());
         }
     qFatal("The toolbar has no Clear Query button");
+}
+
+constexpr const char* closeBoxChild = "--close-box-during-a-held-run";
+
+xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name),
+        nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+xcb_window_t rootOf(xcb_connection_t* connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+// The window manager's own way to close a window, the one its close box and a task bar's take.
+void askWindowManagerToClose(const QWidget& window)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window.winId());
+    message.type = atomNamed(connection, "_NET_CLOSE_WINDOW");
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = 2; // asked for by the user, through a pager or task bar
+    // Checked, so that the request has reached the server before the connection closes.
+    std::free(xcb_request_check(connection,
+                                xcb_send_event_checked(connection, 0, rootOf(connection),
+                                                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                                                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                                                       reinterpret_cast<const char*>(&message))));
+    xcb_disconnect(connection);
+}
+
+// Asks the window whether it is alive, as a window manager does, from a connection of its own,
+// and gives the milliseconds it took to answer, or -1 when no answer came within two seconds.
+qint64 pingMilliseconds(xcb_window_t window)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const xcb_window_t root = rootOf(connection);
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    const xcb_atom_t protocols = atomNamed(connection, "WM_PROTOCOLS");
+    const xcb_atom_t ping = atomNamed(connection, "_NET_WM_PING");
+    constexpr std::uint32_t stamp = 424242;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = protocols;
+    message.data.data32[0] = ping;
+    message.data.data32[1] = stamp;
+    message.data.data32[2] = window;
+    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    QElapsedTimer waited;
+    waited.start();
+    qint64 answered = -1;
+    while (answered < 0 && !waited.hasExpired(2'000)) {
+        xcb_generic_event_t* event = xcb_poll_for_event(connection);
+        if (!event) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            const auto* reply = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if (reply->window == root && reply->data.data32[0] == ping &&
+                reply->data.data32[1] == stamp)
+                answered = waited.elapsed();
+        }
+        std::free(event);
+    }
+    xcb_disconnect(connection);
+    return answered;
+}
+
+// In a process of its own, as it ends: signs in, starts a run the server holds and has the
+// window manager close the query window a moment into it.
+int closeBoxDuringAHeldRun()
+{
+    Module1::cnSQL().setConnectionString(TestServer::connectionString());
+    MainForm& form = Forms::mainForm();
+    form.show();
+    // A window manager closes only the windows it has framed.
+    if (!QTest::qWaitForWindowExposed(&form) ||
+        !QTest::qWaitFor([&form] { return form.frameGeometry().size() != form.size(); }, 10'000))
+        return 2;
+    statementBox().setText(QStringLiteral("SELECT COUNT(*) AS n FROM pg_sleep(10)"));
+    QTimer::singleShot(800, [&form] {
+        std::puts("asked");
+        std::fflush(stdout);
+        askWindowManagerToClose(form);
+    });
+    form.mnuFileRun_Click();
+    std::puts("resumed");
+    std::fflush(stdout);
+    return 3;
 }
 
 } // namespace
@@ -89,10 +199,59 @@ private slots:
         QTRY_COMPARE(statementBox().text(), QStringLiteral("cd"));
         QCOMPARE(Module1::cnSQL().State(), 0);
     }
+
+    void theWindowAnswersTheWindowManagersPingDuringAHeldRun()
+    {
+        MainForm& form = Forms::mainForm();
+        statementBox().setText(QStringLiteral("SELECT COUNT(*) AS n FROM pg_sleep(3)"));
+        std::atomic<qint64> answered = -2;
+        std::thread windowManager;
+        QTimer::singleShot(1'000, [&] {
+            windowManager = std::thread(
+                [&, window = xcb_window_t(form.winId())] { answered = pingMilliseconds(window); });
+        });
+        form.mnuFileRun_Click();
+        windowManager.join();
+        QVERIFY2(answered >= 0 && answered < 500,
+                 qPrintable(QStringLiteral("the ping was answered after %1 ms").arg(answered)));
+    }
+
+    // The process ends at once, as Exit during a fill ends it: nothing else could end the wait.
+    void theCloseBoxDuringAHeldRunEndsTheProcessAtOnce()
+    {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(closeBoxChild)});
+        QVERIFY(child.waitForStarted());
+        QElapsedTimer sinceAsked;
+        QByteArray output;
+        while (!child.waitForFinished(10)) {
+            output += child.readAllStandardOutput();
+            if (!sinceAsked.isValid() && output.contains("asked"))
+                sinceAsked.start();
+            QVERIFY2(child.state() == QProcess::NotRunning || !sinceAsked.isValid() ||
+                         sinceAsked.elapsed() < 5'000,
+                     "the child still ran 5 s after the window manager was asked to close it");
+        }
+        output += child.readAllStandardOutput();
+        const qint64 ended = sinceAsked.isValid() ? sinceAsked.elapsed() : -1;
+        QVERIFY2(output.contains("asked"), output.constData());
+        QVERIFY2(!output.contains("resumed"), output.constData());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(
+            ended < 1'000,
+            qPrintable(QStringLiteral("the process ended %1 ms after the request").arg(ended)));
+    }
 };
 
 int main(int argc, char** argv)
 {
+    // The child shows its window on the test's own display, which it inherits.
+    if (argc > 1 && std::strcmp(argv[1], closeBoxChild) == 0) {
+        QApplication application(argc, argv);
+        return closeBoxDuringAHeldRun();
+    }
     FramedScreen framed;
     screenProblem = framed.start();
     if (screenProblem.isEmpty()) {

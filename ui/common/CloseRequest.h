@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QAbstractNativeEventFilter>
 #include <memory>
 
 class QWidget;
@@ -16,5 +15,6 @@ public:
     CloseRequest& operator=(const CloseRequest&) = delete;
 
 private:
-    std::unique_ptr<QAbstractNativeEventFilter> m_filter;
+    class Watch; // what the platform needs to spot the request
+    std::unique_ptr<Watch> m_watch;
 };

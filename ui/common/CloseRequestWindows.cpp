@@ -2,17 +2,22 @@
 
 #include "ui/common/ProcessEnd.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QWidget>
 #include <cstdlib>
 #include <windows.h>
 
-namespace {
-
 // The close box sends WM_CLOSE to the window itself, which passes here before Qt queues it.
-class CloseMessageFilter : public QAbstractNativeEventFilter {
+class CloseRequest::Watch : public QAbstractNativeEventFilter {
 public:
-    explicit CloseMessageFilter(const QWidget& window) : m_window(window) {}
+    explicit Watch(const QWidget& window) : m_window(window)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~Watch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
@@ -29,15 +34,6 @@ private:
     const QWidget& m_window;
 };
 
-} // namespace
+CloseRequest::CloseRequest(const QWidget& window) : m_watch(std::make_unique<Watch>(window)) {}
 
-CloseRequest::CloseRequest(const QWidget& window)
-    : m_filter(std::make_unique<CloseMessageFilter>(window))
-{
-    QCoreApplication::instance()->installNativeEventFilter(m_filter.get());
-}
-
-CloseRequest::~CloseRequest()
-{
-    QCoreApplication::instance()->removeNativeEventFilter(m_filter.get());
-}
+CloseRequest::~CloseRequest() = default;
