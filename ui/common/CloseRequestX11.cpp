@@ -85,9 +85,12 @@ private:
 
 CloseRequest::CloseRequest(const QWidget& window)
 {
-    // Other platforms (offscreen, Wayland) keep the request with the held input.
+    // Other platforms (Wayland, offscreen, which may answer for X11 without a connection) keep
+    // the request with the held input.
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.internalWinId())
+        return;
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 && window.internalWinId())
+    if (x11 && x11->connection())
         m_watch = std::make_unique<Watch>(x11->connection(), xcb_window_t(window.internalWinId()));
 }
 
