@@ -88,18 +88,19 @@ REG
     touch "$prefix/.sarvelo-ready"
 }
 mkdir -p "$prefix"
-# wine-test.sh PREFIX --start, before the tests: the prefix's wineserver, kept up until
-# `wineserver -k`, and its service processes, started with no output of theirs. Started by the
-# first test instead, they would hold that test's output open, and CTest would wait for it.
-if [ "${1:-}" = --start ]; then
-    "$wineserver" -p </dev/null >/dev/null 2>&1
-fi
 exec 9>"$prefix.lock"
 flock 9
 make_prefix
 flock -u 9
 exec 9>&-
 if [ "${1:-}" = --start ]; then
+    # Before the tests: the prefix's wineserver, kept up until `wineserver -k`, and its service
+    # processes, started with no output of theirs. Started by the first test instead, they would
+    # hold that test's output open, and CTest would wait for it. What making the prefix started
+    # ends first: its desktop came up before the graphics driver was set, and made no windows.
+    "$wineserver" -k 2>/dev/null || true
+    "$wineserver" -w
+    "$wineserver" -p </dev/null >/dev/null 2>&1
     # explorer.exe, which runs the desktop, ends a second after the last program on it, and the
     # next program to need a desktop starts it again with that program's output, which it then
     # holds open: CTest would wait for that test until the desktop next went unused, or until

@@ -2,9 +2,13 @@
 
 class QWidget;
 
-// The window's close box pressed as the platform reports it to the program.
+// The window's close box pressed as the platform reports it to the program, and the
+// platform's own question whether the window still answers.
 namespace CloseBox {
 
 void press(const QWidget& window);
+// Asks from a thread of its own, as the system does, and prints "answers" or "hung" once
+// answered: the window's thread must be left free meanwhile.
+void askWhetherItAnswers(const QWidget& window);
 
 } // namespace CloseBox

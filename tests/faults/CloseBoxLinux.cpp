@@ -10,4 +10,9 @@ void press(const QWidget&)
     qFatal("No close box to press on an offscreen window");
 }
 
+void askWhetherItAnswers(const QWidget&)
+{
+    qFatal("No system to ask about an offscreen window");
+}
+
 } // namespace CloseBox

@@ -1,6 +1,8 @@
 #include "CloseBox.h"
 
 #include <QWidget>
+#include <cstdio>
+#include <thread>
 #include <windows.h>
 
 namespace CloseBox {
@@ -9,6 +11,21 @@ namespace CloseBox {
 void press(const QWidget& window)
 {
     PostMessageW(reinterpret_cast<HWND>(window.winId()), WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+// Windows marks a window "Not Responding" when IsHungAppWindow says so; the message sent with a
+// timeout is what the system's own check waits for.
+void askWhetherItAnswers(const QWidget& window)
+{
+    const HWND handle = reinterpret_cast<HWND>(window.winId());
+    std::thread([handle] {
+        DWORD_PTR result = 0;
+        const bool answers =
+            !IsHungAppWindow(handle) &&
+            SendMessageTimeoutW(handle, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1'000, &result) != 0;
+        std::puts(answers ? "answers" : "hung");
+        std::fflush(stdout);
+    }).detach();
 }
 
 } // namespace CloseBox

@@ -27,8 +27,11 @@ constexpr const char* statementVariable = "FILL_CHILD_STATEMENT";
 constexpr qint64 spareAddressSpace = qint64(256) << 20;
 // How long after the fill's first yield the child ends itself.
 constexpr int endAfterMilliseconds = 300;
-// How long into a run the server holds the child presses the close box.
-constexpr int closeAfterMilliseconds = 1'000;
+// How long into a run the server holds the child asks whether its window answers, past the
+// five seconds after which Windows counts a window that has not read its messages as hung, and
+// then presses the close box.
+constexpr int askAfterMilliseconds = 6'000;
+constexpr int closeAfterMilliseconds = 7'500;
 
 // Every row whose first cell the list holds shows its own number there.
 int numberedRows()
@@ -108,6 +111,7 @@ int childMain(int argc, char** argv, Mode mode, const QString& statement)
         std::fflush(stdout);
         return 3;
     case Mode::CloseBoxWhileHeld:
+        QTimer::singleShot(askAfterMilliseconds, [&form] { CloseBox::askWhetherItAnswers(form); });
         QTimer::singleShot(closeAfterMilliseconds, [&form] {
             std::puts("asked");
             std::fflush(stdout);

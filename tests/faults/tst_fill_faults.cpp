@@ -228,7 +228,7 @@ private slots:
                                 .arg(outcome.endMilliseconds)));
     }
 
-    void theCloseBoxWhileTheServerHoldsTheRunEndsTheProcessAtOnce()
+    void aHeldRunLeavesTheWindowAnsweringAndItsCloseBoxEndsTheProcessAtOnce()
     {
 #ifndef Q_OS_WIN
         QSKIP("Qt's X11 layer holds a window manager's close request with the user's input, "
@@ -238,6 +238,7 @@ private slots:
             FillChild::run(FillChild::Mode::CloseBoxWhileHeld, server.heldStatement(20));
         QCOMPARE(outcome.status, QProcess::NormalExit);
         QCOMPARE(outcome.code, 0);
+        QVERIFY2(outcome.output.contains("answers"), outcome.output.constData());
         QVERIFY2(!outcome.output.contains("resumed"), outcome.output.constData());
         QVERIFY2(outcome.endMilliseconds >= 0 && outcome.endMilliseconds < longestEndMs,
                  qPrintable(QStringLiteral("the process ended %1 ms after it was asked to")
