@@ -14,6 +14,12 @@ namespace {
 
 constexpr int headerRow = -1;
 
+// A cell's number as a child of the list, the headers' row first, counted past what an int holds.
+qint64 cellNumber(int row, int column, int columns)
+{
+    return (qint64(row) + 1) * columns + column;
+}
+
 // A cell's number as a child, or -1 for one past what an int holds.
 int inRange(qint64 number)
 {
@@ -225,7 +231,7 @@ private:
     QItemSelectionModel* selection() const { return list()->selectionModel(); }
     qint64 cellNumber(int row, int column) const
     {
-        return (qint64(row) + 1) * columnCount() + column;
+        return ::cellNumber(row, column, columnCount());
     }
 
     QAccessibleInterface* cell(qint64 number, int row, int column) const
@@ -277,7 +283,7 @@ void install()
 
 int childOf(const QModelIndex& index)
 {
-    return inRange((qint64(index.row()) + 1) * index.model()->columnCount() + index.column());
+    return inRange(cellNumber(index.row(), index.column(), index.model()->columnCount()));
 }
 
 } // namespace ResultListAccessible
