@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <qt_windows.h>
@@ -46,12 +47,16 @@ bool makeFileWhoseReadsFail(const QString&)
 
 namespace {
 
+QString probeIn(const QString& folder)
+{
+    return QDir::toNativeSeparators(folder + QStringLiteral("/probe"));
+}
+
 bool canMakeFileIn(const QString& folder)
 {
-    const QString probe = QDir::toNativeSeparators(folder + QStringLiteral("/probe"));
     const HANDLE handle =
-        CreateFileW(reinterpret_cast<const wchar_t*>(probe.utf16()), GENERIC_WRITE, 0, nullptr,
-                    CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        CreateFileW(reinterpret_cast<const wchar_t*>(probeIn(folder).utf16()), GENERIC_WRITE, 0,
+                    nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     CloseHandle(handle);
@@ -63,22 +68,39 @@ bool canMakeFileIn(const QString& folder)
 // the Linux folder behind drive Z: by chattr started as a Linux program (which only root may).
 // Wine gives back none of that program's exit status, so whether the flag took is seen by trying
 // to make a file.
+bool startChattr(const QString& path, bool immutable)
+{
+    return QProcess::startDetached(
+        QStringLiteral("Z:\\usr\\bin\\chattr"),
+        {immutable ? QStringLiteral("+i") : QStringLiteral("-i"), path.mid(2)});
+}
+
 bool setImmutable(const QString& folder, bool immutable)
 {
     const QString path = QDir::fromNativeSeparators(folder);
     if (!path.startsWith(QStringLiteral("Z:/"), Qt::CaseInsensitive))
         return false;
-    if (!QProcess::startDetached(
-            QStringLiteral("Z:\\usr\\bin\\chattr"),
-            {immutable ? QStringLiteral("+i") : QStringLiteral("-i"), path.mid(2)}))
-        return false;
     const QDeadlineTimer deadline(10'000);
-    while (canMakeFileIn(folder) == immutable) {
-        if (deadline.hasExpired())
+    for (;;) {
+        if (!startChattr(path, immutable))
             return false;
-        QThread::msleep(20);
+        while (canMakeFileIn(folder) == immutable) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(20);
+        }
+        // A probe made just before the flag took, whose deleting the flag then refused, is
+        // taken away with the flag cleared, and the flag set again.
+        if (!immutable || !QFileInfo::exists(probeIn(folder)))
+            return true;
+        if (!startChattr(path, false))
+            return false;
+        while (!DeleteFileW(reinterpret_cast<const wchar_t*>(probeIn(folder).utf16()))) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(20);
+        }
     }
-    return true;
 }
 
 } // namespace
