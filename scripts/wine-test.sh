@@ -47,7 +47,7 @@ make_prefix() {
     # The offscreen plugin reads its fonts from one folder; Qt's default font "MS Shell Dlg 2"
     # is an alias Wine lists only through a replacement. The X11 prefix, whose windows the
     # framed tests show and photograph, is left as a user has it: Qt's own windows platform,
-    # and no font settings but the fonts the README links into a prefix.
+    # and no font settings but the fonts scripts/wine-fonts.sh gives a prefix.
     local fonts='
 [HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
 "MS Shell Dlg"="Tahoma"
