@@ -10,7 +10,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$here/deps.sh" wine
 
-prefix=${1:-${WINEPREFIX:-$HOME/.wine}}
+prefix=$(realpath -m "${1:-${WINEPREFIX:-$HOME/.wine}}")
 if [ ! -f "$prefix/system.reg" ]; then
     WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
         /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
