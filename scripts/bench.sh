@@ -67,7 +67,7 @@ if [ -f "$windows_build/bench/sarvelo_bench.exe" ]; then
     sed -n '/^1,000,000 rows/,$p' <<<"$windows"
 else
     echo
-    echo "No Windows section: no Windows build in $windows_build (scripts/build-windows.sh)"
+    echo "No Windows section: no Windows build in $windows_build (scripts/build-windows.sh --tests)"
 fi
 
 if [ ! -x "$fixture/start" ]; then

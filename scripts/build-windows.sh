@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Cross-builds Sarvelo and its tests for 64-bit Windows with Debian's MinGW-w64 and the Qt kit
-# in ../shared/qt-windows, into build-windows/ (or $BUILD_DIR), Release. Extra arguments go to
-# cmake. The kit is unpacked once into build-windows-kit/, and again when the archive is newer.
+# Cross-builds sarvelo.exe for 64-bit Windows with Debian's MinGW-w64 and the Qt kit in
+# ../shared/qt-windows, into build-windows/ (or $BUILD_DIR), Release:
+#   scripts/build-windows.sh [--tests] [cmake arguments]
+# With --tests it builds the tests and the benchmark too. As many jobs at once as
+# CMAKE_BUILD_PARALLEL_LEVEL says, else one a core. The kit is unpacked once into
+# build-windows-kit/, and again when the archive is newer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+tests=OFF
+if [ "${1:-}" = --tests ]; then
+    tests=ON
+    shift
+fi
 
 scripts/deps.sh windows
 
@@ -23,6 +32,9 @@ build_dir=$(realpath -m "${BUILD_DIR:-build-windows}")
 cmake -G Ninja -S . -B "$build_dir" \
     -DCMAKE_TOOLCHAIN_FILE="$kit/lib/cmake/Qt6/mingw-w64-x86_64.cmake" \
     -DCMAKE_PREFIX_PATH="$kit" -DQT_HOST_PATH=/usr -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/wine-test.sh;$build_dir/wineprefix" "$@" \
-    >/dev/null
-cmake --build "$build_dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/wine-test.sh;$build_dir/wineprefix" \
+    -DBUILD_TESTING=$tests "$@" >/dev/null
+# The benchmark is not a test, but is built with them: the zip wants the program alone.
+targets=(--target sarvelo)
+[ "$tests" = ON ] && targets=()
+cmake --build "$build_dir" "${targets[@]}" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"

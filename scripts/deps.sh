@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Sarvelo needs; usage: deps.sh build|demo|package|test|windows
+# Installs the Debian packages Sarvelo needs; usage: deps.sh build|demo|package|test|windows|wine
 set -euo pipefail
 
 build_packages=(cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
@@ -13,12 +13,14 @@ test_packages=(postgresql odbc-postgresql tdsodbc binutils-mingw-w64-i686 imagem
 # The Debian package (scripts/package-deb.sh), lintian's check of it, and its test, which
 # installs it and signs in as a user of its own on an X server.
 package_packages=(dpkg-dev lintian desktop-file-utils xvfb xauth openbox xdotool imagemagick passwd)
+# Wine and its fonts for the Windows program (scripts/wine-fonts.sh rewrites Tahoma with fontTools).
+wine_packages=(wine64 wine fonts-wine python3-fonttools)
 # The Windows build (scripts/build-windows.sh) and its tests under Wine; Wine's odbc32 hands
 # every call to the host's unixODBC (libodbc2) and its drivers. The zip is made with zip, and its
 # test types into the unpacked program on an X server of its own; python3 runs the
 # tests' scripts on this machine for them.
 windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-                  ninja-build wine64 wine fonts-wine libodbc2 unixodbc odbc-postgresql tdsodbc
+                  ninja-build libodbc2 unixodbc odbc-postgresql tdsodbc
                   zip unzip xvfb openbox xdotool imagemagick python3)
 
 case "${1:-build}" in
@@ -26,9 +28,10 @@ build) wanted=("${build_packages[@]}") ;;
 demo) wanted=("${build_packages[@]}" "${demo_packages[@]}") ;;
 package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
 test) wanted=("${build_packages[@]}" "${demo_packages[@]}" "${test_packages[@]}" "${package_packages[@]}"
-              "${windows_packages[@]}") ;;
-windows) wanted=("${build_packages[@]}" "${windows_packages[@]}") ;;
-*) echo "usage: $0 build|demo|package|test|windows" >&2; exit 2 ;;
+              "${windows_packages[@]}" "${wine_packages[@]}") ;;
+windows) wanted=("${build_packages[@]}" "${windows_packages[@]}" "${wine_packages[@]}") ;;
+wine) wanted=("${wine_packages[@]}") ;;
+*) echo "usage: $0 build|demo|package|test|windows|wine" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -22,7 +22,7 @@ CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target sarvelo --parallel "$(nproc)" >&2
+cmake --build "$build" --target sarvelo --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >&2
 rm -rf "$root"
 DESTDIR=$root cmake --install "$build" --strip >/dev/null
 

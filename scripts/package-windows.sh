@@ -2,7 +2,8 @@
 # Makes the portable zip sarvelo-<version>-windows-x86_64.zip from a Windows build:
 #   scripts/package-windows.sh [BUILD_DIR [OUTPUT_DIR]]     (defaults: build-windows, BUILD_DIR)
 # It holds sarvelo.exe, the Qt and MinGW runtime DLLs it and its Qt plugins load, the plugins,
-# the licence texts and README.txt, in one folder named like the zip.
+# Sarvelo's own licence (LICENSE.txt), the licence texts of what it ships and README.txt, in one
+# folder named like the zip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -78,6 +79,7 @@ cp /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright \
 cp /usr/share/common-licenses/GPL-3 "$licences/MinGW-w64/GPL-3.0.txt"
 cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$licences/MinGW-w64/mingw-w64-copyright.txt"
 sed 's/$/\r/' app/resources/windows-readme.txt | sed "s/@VERSION@/$version/" >"$root/README.txt"
+sed 's/$/\r/' LICENSE >"$root/LICENSE.txt"
 
 mkdir -p "$out_dir"
 zip_file=$out_dir/$name.zip

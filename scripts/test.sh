@@ -65,7 +65,7 @@ TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1" \
     --parallel "$(nproc)" \
     -R '^(db_connection|ui_cell_store|ui_main_form|ui_query_run|app_exit|faults_bad_input.*|sqlserver_.*)$'
 scripts/fuzz.sh
-BUILD_DIR=$windows_build_dir scripts/build-windows.sh
+BUILD_DIR=$windows_build_dir scripts/build-windows.sh --tests
 # One Wine prefix for the run, its wineserver kept up between the programs.
 scripts/wine-test.sh "$windows_build_dir/wineprefix" --start
 ctest --test-dir "$windows_build_dir" --output-on-failure --parallel "$(nproc)" "$@"

@@ -47,7 +47,7 @@ make_prefix() {
     # The offscreen plugin reads its fonts from one folder; Qt's default font "MS Shell Dlg 2"
     # is an alias Wine lists only through a replacement. The X11 prefix, whose windows the
     # framed tests show and photograph, is left as a user has it: Qt's own windows platform,
-    # and no font settings but the fonts the README links into a prefix.
+    # and no font settings but the fonts scripts/wine-fonts.sh gives a prefix.
     local fonts='
 [HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
 "MS Shell Dlg"="Tahoma"
@@ -78,13 +78,13 @@ $fonts
 REG
 )
     # A prefix made with other settings, by an earlier version of this script, gets these.
-    [ -f "$prefix/.sarvelo-ready" ] && [ "$(cat "$prefix/sarvelo.reg")" = "$settings" ] && return
-    [ -f "$prefix/system.reg" ] || "$wine" wineboot -i >/dev/null 2>&1
+    # So does one whose Tahoma is still the link to Wine's own, with its embedded bitmaps.
+    [ -f "$prefix/.sarvelo-ready" ] && [ "$(cat "$prefix/sarvelo.reg")" = "$settings" ] &&
+        [ ! -L "$prefix/drive_c/windows/Fonts/tahoma.ttf" ] && return
+    "$here/wine-fonts.sh" "$prefix"
     mkdir -p "$prefix/temp"
     printf '%s\n' "$settings" >"$prefix/sarvelo.reg"
     (cd "$prefix" && "$wine" regedit /S sarvelo.reg) >/dev/null 2>&1
-    # Debian's Wine loads TrueType fonts from the prefix's Fonts folder only.
-    ln -sf /usr/share/wine/fonts/*.ttf "$prefix/drive_c/windows/Fonts/"
     touch "$prefix/.sarvelo-ready"
 }
 mkdir -p "$prefix"

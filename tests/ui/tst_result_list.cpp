@@ -312,7 +312,8 @@ private slots:
     }
 
     // As spreadsheets read tab-separated text: a cell that holds a tab, a line break or a
-    // double quote is quoted, its quotes doubled; any other cell is copied as it is.
+    // double quote is quoted, its quotes doubled; any other cell is copied as it is, also one
+    // that a spreadsheet would take for a formula: the copy is the data, unchanged.
     void copyQuotesCellsThatWouldBreakTheLines_data()
     {
         QTest::addColumn<QString>("cell");
@@ -327,6 +328,13 @@ private slots:
         QTest::newRow("double quote")
             << QStringLiteral("say \"hi\"") << QStringLiteral("\"say \"\"hi\"\"\"");
         QTest::newRow("only a quote") << QStringLiteral("\"") << QStringLiteral("\"\"\"\"");
+        QTest::newRow("equals sign") << QStringLiteral("=1+2") << QStringLiteral("=1+2");
+        QTest::newRow("plus sign")
+            << QStringLiteral("+49 30 1234") << QStringLiteral("+49 30 1234");
+        QTest::newRow("minus sign") << QStringLiteral("-2") << QStringLiteral("-2");
+        QTest::newRow("at sign") << QStringLiteral("@SUM(A1)") << QStringLiteral("@SUM(A1)");
+        QTest::newRow("formula with a quote")
+            << QStringLiteral("=HYPERLINK(\"x\")") << QStringLiteral("\"=HYPERLINK(\"\"x\"\")\"");
     }
     void copyQuotesCellsThatWouldBreakTheLines()
     {

@@ -26,13 +26,13 @@ desktop_start() {
     desktop_openbox_pid=$!
 }
 
-# A new prefix as a user makes it by the README: Wine's own TrueType fonts (package fonts-wine),
-# which Debian's Wine loads only from the prefix, linked into it, and nothing else.
+desktop_sources=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+# A new prefix as a user makes it by the README, with scripts/wine-fonts.sh, and nothing else.
 desktop_new_prefix() {
     export WINEPREFIX=$1 WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
     export WINEPATH=
-    "$desktop_wine" wineboot --init >"$desktop_dir/wineboot.log" 2>&1
-    ln -sf /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+    "$desktop_sources/scripts/wine-fonts.sh" "$WINEPREFIX"
 }
 
 desktop_stop() {

@@ -39,6 +39,8 @@ mkdir "$work/unpacked"
 unzip -q "$zip" -d "$work/unpacked"
 app=$work/unpacked/$(basename "$zip" .zip)
 [ -f "$app/sarvelo.exe" ] || fail "no sarvelo.exe at the top of the zip's folder"
+tr -d '\r' <"$app/LICENSE.txt" | cmp -s - "$source_dir/LICENSE" ||
+    fail "the zip's LICENSE.txt is not Sarvelo's LICENSE"
 
 mkdir "$work/odbc"
 printf '[SQL Server]\nDriver=%s\n' "$driver" >"$work/odbc/odbcinst.ini"
