@@ -40,7 +40,9 @@ QByteArray collapsed(const QByteArray& text, qsizetype& at, const char* stops, b
     return result;
 }
 
-std::optional<FreeTdsConfLine> parsedLine(QByteArray line)
+} // namespace
+
+std::optional<FreeTdsConfLine> freeTdsConfLine(QByteArray line)
 {
     // fgets hands over a C string: a NUL byte ends it.
     if (const qsizetype nul = line.indexOf('\0'); nul >= 0)
@@ -62,15 +64,13 @@ std::optional<FreeTdsConfLine> parsedLine(QByteArray line)
     return parsed;
 }
 
-} // namespace
-
 QList<FreeTdsConfLine> freeTdsConfLines(const QByteArray& text)
 {
     QList<FreeTdsConfLine> lines;
     for (qsizetype at = 0; at < text.size();) {
         const qsizetype newline = text.indexOf('\n', at);
         const qsizetype end = std::min(newline < 0 ? text.size() : newline + 1, at + lineBuffer);
-        if (auto line = parsedLine(text.sliced(at, end - at)))
+        if (auto line = freeTdsConfLine(text.sliced(at, end - at)))
             lines << *line;
         at = end;
     }

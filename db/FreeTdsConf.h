@@ -17,6 +17,9 @@ struct FreeTdsConfLine {
     QByteArray value;
 };
 
+// One line as FreeTDS reads it; none for a comment or a blank line.
+std::optional<FreeTdsConfLine> freeTdsConfLine(QByteArray line);
+
 // The lines FreeTDS reads in a freetds.conf, comments and blank lines left out. FreeTDS reads
 // 255 bytes at most at a time, so the rest of a longer line counts as a line of its own.
 QList<FreeTdsConfLine> freeTdsConfLines(const QByteArray& text);

@@ -28,6 +28,7 @@ encryption_asked() {
     case "$1" in require | request) encryption=$1 ;; *) usage ;; esac
 }
 
+arguments=("$@")
 system=false
 force=false
 encryption=
@@ -52,68 +53,52 @@ while [ $# -gt 0 ]; do
     shift
 done
 
-# Whether FreeTDS reads TEXT back as written: no blank at either end, none but single spaces.
-reads_whole() { [[ "$1" != " "* && "$1" != *" " && "$1" != *"  "* ]]; }
-# Whether FreeTDS, which reads 255 bytes of a line at most, reads LINE whole, in CRLF too.
-fits_line() { [ "$(printf '%s' "$1" | wc -c)" -le 253 ]; }
-
 is_freetds() { [ "$(basename -- "$1")" = libtdsodbc.so ]; }
 lower() { printf '%s' "$1" | tr '[:upper:]' '[:lower:]'; }
 
-# Edits one section of an ini-style file, every other line as it was: prints the new text and
+# Edits one section of a driver list, every other line as it was: prints the new text and
 # appends what it changed, a line each, to the file CHANGES. OPERATIONS holds a line each of
 # "set<TAB>key<TAB>value" (the value replaced, or the key added at the section's end), "add"
-# (added only when the section lacks the key) and "del" (the key removed). FORMAT says whose
-# rules read the headers: "freetds" as FreeTDS reads freetds.conf (the line up to its first "=",
-# runs of blanks one blank, a blank after "[" kept, the name up to "]", ASCII letters without
-# case), "odbc" as unixODBC reads odbcinst.ini (from "[" to the first "]", blanks around it
-# dropped, without case). Keys are compared without case, blanks around them ignored. A missing
-# section is added at the end of the file; each line keeps its own line end, and an added line
-# takes the first line's.
-# usage: edit_section FILE FORMAT NAME INDENT OPERATIONS CHANGES
+# (added only when the section lacks the key). Headers are read as
+# unixODBC reads them: from "[" to the first "]", blanks around the name dropped, ASCII letters
+# without case; keys without case, blanks around them ignored. A missing section is added at
+# the end of the file; each line keeps its own line end, and an added line takes the first
+# line's.
+# usage: edit_section FILE NAME OPERATIONS CHANGES
 edit_section() {
     # Through the environment, as awk -v would read a backslash in a value as an escape; in the
-    # C locale tolower() changes ASCII letters only, as FreeTDS's and unixODBC's do.
-    format=$2 name=$3 indent=$4 operations=$5 changes=$6 LC_ALL=C awk '
+    # C locale tolower() changes ASCII letters only, as unixODBC's does.
+    name=$2 operations=$3 changes=$4 LC_ALL=C awk '
         function norm(text) {
-            text = tolower(text); gsub(/[ \t\v\f]+/, " ", text); sub(/^ /, "", text); sub(/ $/, "", text)
+            text = tolower(text); gsub(/[ \t]+/, " ", text); sub(/^ /, "", text); sub(/ $/, "", text)
             return text
         }
-        function is_comment(line) { return line ~ /^[ \t\v\f]*[;#]/ }
         function key_of(line) {
-            if (is_comment(line) || line !~ /=/) return ""
+            if (line ~ /^[ \t]*[;#]/ || line !~ /=/) return ""
             sub(/=.*/, "", line); return norm(line)
         }
-        function section_of(line,   title) {
-            if (format == "freetds") {
-                if (is_comment(line)) return ""
-                title = line; sub(/=.*/, "", title); title = norm(title)
-            } else {
-                title = line; sub(/^[ \t]+/, "", title)
-            }
-            if (substr(title, 1, 1) != "[") return ""
-            title = substr(title, 2); sub(/\].*/, "", title)
-            if (format != "freetds") title = norm(title)
-            return "[" tolower(title)
+        function section_of(line) {
+            if (line !~ /^[ \t]*\[/) return ""
+            sub(/^[ \t]*\[/, "", line); sub(/\].*/, "", line); gsub(/^[ \t]+|[ \t]+$/, "", line)
+            return "[" tolower(line)
         }
         function value_of(line) { sub(/^[^=]*=[ \t]*/, "", line); sub(/[ \t]*$/, "", line); return line }
-        # Paths and names as written; these settings FreeTDS and unixODBC read without case.
+        # Paths as written; FreeTDS reads its encryption without case.
         function same(key, found, wanted) {
-            if (key == "encryption" || key == "check certificate hostname")
-                return tolower(found) == tolower(wanted)
+            if (key == "encryption") return tolower(found) == tolower(wanted)
             return found == wanted
         }
         function emit(line, end) { printf "%s%s\n", line, end }
         function flush_blanks() { printf "%s", blanks; blanks = "" }
         function add_missing(   i) {
             for (i = 1; i <= n; i++)
-                if (op[i] != "del" && !(key[i] in have)) {
-                    emit(indent name[i] " = " value[i], eol); have[key[i]] = 1
+                if (!(key[i] in have)) {
+                    emit(name[i] " = " value[i], eol); have[key[i]] = 1
                     print "added " name[i] " = " value[i] > changes
                 }
         }
         BEGIN {
-            format = ENVIRON["format"]; indent = ENVIRON["indent"]; changes = ENVIRON["changes"]
+            changes = ENVIRON["changes"]
             section = "[" tolower(ENVIRON["name"]); header = "[" ENVIRON["name"] "]"
             n = split(ENVIRON["operations"], lines, "\n")
             for (i = 1; i <= n; i++) {
@@ -132,7 +117,6 @@ edit_section() {
         /^[ \t]*$/ { blanks = blanks $0 own "\n"; next }
         inside && (k = key_of($0)) in wanted {
             i = wanted[k]; have[k] = 1
-            if (op[i] == "del") { print "removed " $0 > changes; next }
             if (op[i] == "set" && !same(k, value_of($0), value[i])) {
                 match($0, /^[^=]*=[ \t]*/)
                 print "changed " name[i] " from " value_of($0) " to " value[i] > changes
@@ -177,87 +161,38 @@ replace_file() {
 
 fail() { echo "$0: $*" >&2; exit 1; }
 
-# Writes OPERATIONS into the section HEADER of FILE (edit_section) and says what changed.
-# usage: write_section FILE FORMAT NAME INDENT OPERATIONS CHANGED UNCHANGED (the messages, each
-# followed by " in FILE")
+# Writes OPERATIONS into the section NAME of FILE (edit_section) and says what changed.
+# usage: write_section FILE NAME OPERATIONS CHANGED UNCHANGED (the messages, each followed by
+# " in FILE")
 write_section() {
     local updated changes
     updated=$(mktemp)
     changes=$(mktemp)
     # shellcheck disable=SC2064
     trap "rm -f '$updated' '$changes'" EXIT
-    if [ -e "$1" ]; then edit_section "$1" "$2" "$3" "$4" "$5" "$changes" >"$updated"
-    else edit_section /dev/null "$2" "$3" "$4" "$5" "$changes" >"$updated"; fi
+    if [ -e "$1" ]; then edit_section "$1" "$2" "$3" "$changes" >"$updated"
+    else edit_section /dev/null "$2" "$3" "$changes" >"$updated"; fi
     if [ ! -s "$changes" ]; then
-        echo "$7 in $1; nothing changed"
+        echo "$5 in $1; nothing changed"
         return
     fi
     replace_file "$1" "$updated"
-    echo "$6 in $1:"
+    echo "$4 in $1:"
     sed 's/^/    /' "$changes"
 }
 
+# The --server form is a command built from Sarvelo's own sources, which read freetds.conf as
+# FreeTDS does: installed beside Sarvelo, or in the build folder of this source tree.
 if [ -n "$server$host$port$instance$ca_file" ]; then
     { [ -n "$server" ] && [ -n "$host" ] && ! $system && ! $force && [ -z "$encryption" ]; } || usage
-    # A name FreeTDS would read as another section, or the defaults of every one, is refused,
-    # and so is a value FreeTDS would cut.
-    [[ "$server" != *[][=$'\t\n\v\f\r']* ]] ||
-        fail "a server name cannot hold [, ], =, a tab or a line end: $server"
-    reads_whole "$server" || fail "FreeTDS drops the blanks at either end of a server name" \
-        "and reads a run of them as one: '$server'"
-    fits_line "[$server]" || fail "FreeTDS reads 255 bytes of a line at most: $server"
-    [ "$(lower "$server")" != global ] || fail "[global] holds FreeTDS's defaults, not a server"
-    [[ "$host" != *[[:space:]]* ]] || fail "a host name holds no spaces: $host"
-    [ -z "$port" ] || [ -z "$instance" ] || fail "give --port or --instance, not both"
-    if [ -n "$port" ]; then
-        [[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] ||
-            fail "a port is a number from 1 to 65535: $port"
-    fi
-    if [ -z "$ca_file" ]; then
-        ca_file=/etc/ssl/certs/ca-certificates.crt
-        [ -r "$ca_file" ] || fail "the system's trusted authorities ($ca_file) are missing:" \
-            "install ca-certificates, or name the server's authority with --ca-file FILE"
-    fi
-    [ -f "$ca_file" ] && [ -r "$ca_file" ] || fail "cannot read the certificate authority $ca_file"
-    ca_file=$(realpath -s -- "$ca_file")
-    for setting in host instance ca_file; do
-        value=${!setting}
-        [ -n "$value" ] || continue
-        { [[ "$value" != *[\;#$'\t\n\v\f\r']* ]] && reads_whole "$value" &&
-            fits_line $'\t'"${setting/_/ } = $value"; } ||
-            fail "FreeTDS would not read this ${setting/_/ } whole: '$value' (it ends a value at" \
-                "; or #, drops blanks at either end, reads a run of them as one, and reads 255" \
-                "bytes of a line at most)"
+    here=$(dirname -- "$(readlink -f -- "$0")")
+    build=${BUILD_DIR:-build}
+    [[ "$build" == /* ]] || build=$here/../$build
+    for named in "$here/../libexec/sarvelo/register-freetds-server" \
+        "$build/register-freetds-server"; do
+        [ ! -x "$named" ] || exec -a "$0" "$named" "${arguments[@]}"
     done
-    # FreeTDS looks for ~/.freetds.conf in the home directory of the account, not in $HOME.
-    home=$(getent passwd "$(id -u)" | cut -d: -f6)
-    [ -n "$home" ] || fail "the password database names no home directory for user $(id -un)"
-    operations="set"$'\t'"host"$'\t'"$host"
-    [ -z "$port" ] || operations+=$'\n'"set"$'\t'"port"$'\t'"$port"$'\n'"del"$'\t'"instance"
-    [ -z "$instance" ] || operations+=$'\n'"set"$'\t'"instance"$'\t'"$instance"$'\n'"del"$'\t'"port"
-    operations+=$'\n'"set"$'\t'"encryption"$'\t'"require"
-    operations+=$'\n'"set"$'\t'"check certificate hostname"$'\t'"yes"
-    operations+=$'\n'"set"$'\t'"ca file"$'\t'"$ca_file"
-    conf=$home/.freetds.conf
-    write_section "$conf" freetds "$server" $'\t' "$operations" \
-        "[$server] written" "[$server] already says so"
-    # FreeTDS reads the file FREETDSCONF names first, then $FREETDS/etc/freetds.conf; editing
-    # nothing there, edit_section says only whether the section is missing.
-    earlier=()
-    [ -z "${FREETDSCONF+set}" ] || earlier+=("$FREETDSCONF" FREETDSCONF)
-    [ -z "${FREETDS+set}" ] || earlier+=("$FREETDS/etc/freetds.conf" FREETDS)
-    for ((i = 0; i < ${#earlier[@]}; i += 2)); do
-        file=${earlier[i]}
-        if [ -r "$file" ] && [ "$(readlink -f -- "$file")" != "$(readlink -f -- "$conf")" ] &&
-            [ -z "$(edit_section "$file" freetds "$server" "" "" /dev/fd/3 3>&1 >/dev/null)" ]; then
-            echo "Note: FreeTDS reads $file first (${earlier[i + 1]} names it), and the" \
-                "[$server] there wins over this one" >&2
-            break
-        fi
-    done
-    echo "Sign in with \"SQL Server: $server\"; FreeTDS then checks that the server's certificate" \
-        "was issued for $host by an authority in $ca_file."
-    exit 0
+    fail "the command that writes freetds.conf is missing: build it with scripts/build.sh"
 fi
 
 if ! dpkg-query -W -f='${Status}' tdsodbc 2>/dev/null | grep -q 'install ok installed'; then
@@ -351,7 +286,7 @@ ${encryption:+set}${encryption:-add}${tab}Encryption${tab}${encryption:-require}
         operations=${operations#*$'\n'}
     fi
 fi
-write_section "$list" odbc "SQL Server" "" "$operations" \
+write_section "$list" "SQL Server" "$operations" \
     "\"SQL Server\" now means FreeTDS ($driver)" "\"SQL Server\" already means FreeTDS"
 found=$(registered "$list" encryption)
 if [ -z "$encryption" ] && [ "$(lower "$found")" != require ]; then

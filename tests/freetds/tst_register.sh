@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# scripts/register-freetds.sh against a home and a system driver list of the test's own.
-# usage: tst_register.sh REGISTER_SCRIPT
+# scripts/register-freetds.sh against a home and a system driver list of the test's own; its
+# --server form runs the command built in the folder BUILD_DIR names.
+# usage: BUILD_DIR=FOLDER tst_register.sh REGISTER_SCRIPT
 set -euo pipefail
 
 script=$1
@@ -242,6 +243,11 @@ printf '[TDSTEST]\n\thost = elsewhere.example\n' >"$work/env.conf"
 FREETDSCONF=$work/env.conf named "a section in FREETDSCONF's file named" 0 \
     "and the [tdstest] there wins over this one" \
     --server tdstest --host new.example --instance SQL2 --ca-file "$work/ca.pem"
+mkdir -p "$work/freetds/etc"
+printf '[tdstest] ; theirs\n\thost = elsewhere.example\n' >"$work/freetds/etc/freetds.conf"
+FREETDS=$work/freetds named "a section in \$FREETDS/etc/freetds.conf named" 0 \
+    "reads $work/freetds/etc/freetds.conf first (\$FREETDS names its folder)" \
+    --server tdstest --host new.example --instance SQL2 --ca-file "$work/ca.pem"
 printf '[other]\n\thost = elsewhere.example\n' >"$work/env.conf"
 says_nothing_of_freetdsconf() {
     ! FREETDSCONF=$work/env.conf LD_PRELOAD=libnss_wrapper.so NSS_WRAPPER_PASSWD=$work/passwd \
@@ -258,10 +264,10 @@ named "a port that is none refused" 1 "from 1 to 65535" \
     --server tdstest --host db.example --port 70000 --ca-file "$work/ca.pem"
 named "a missing authority refused" 1 "cannot read the certificate authority $work/none.pem" \
     --server tdstest --host db.example --ca-file "$work/none.pem"
-named "a name holding a bracket refused" 1 "cannot hold [, ]" \
+named "a name holding a bracket refused" 1 "FreeTDS would not find [a]b] by that name" \
     --server 'a]b' --host db.example --ca-file "$work/ca.pem"
 for name in 'a=b' ' prod' 'prod ' 'my  db' $'my\tdb' "$(printf 'n%.0s' {1..260})"; do
-    named "the server name '$name' refused" 1 "" \
+    named "the server name '$name' refused" 1 "FreeTDS would not find [$name] by that name" \
         --server "$name" --host db.example --ca-file "$work/ca.pem"
 done
 named "a host with ; refused" 1 "would not read this host whole: 'db;example'" \
@@ -275,6 +281,12 @@ for ca in 'ca;1.pem' 'ca#1.pem' 'ca  1.pem'; do
     named "a CA file '$ca' refused" 1 "would not read this ca file whole: '$work/$ca'" \
         --server tdstest --host db.example --ca-file "$work/$ca"
 done
+chattr +i "$work/freetds.conf"
+named "a freetds.conf that cannot be replaced" 1 "could not write $work/freetds.conf" \
+    --server tdstest --host other.example --ca-file "$work/ca.pem"
+chattr -i "$work/freetds.conf"
+expect "no temporary file is left beside freetds.conf" \
+    test "$(find "$work" -maxdepth 1 -name 'freetds.conf?*' | wc -l)" = 0
 named "a server without a host" 2 "usage:" --server tdstest --ca-file "$work/ca.pem"
 named "a server and the driver's options" 2 "usage:" \
     --server tdstest --host db.example --encryption require
