@@ -15,7 +15,7 @@
 #   register-freetds.sh --server NAME --host HOST [--port N | --instance I] [--ca-file FILE]
 # writes [NAME] with the whole session encrypted and the certificate checked against FILE
 # (or the system's trusted authorities) and against HOST; "SQL Server: NAME" then signs in
-# through it.
+# through it. A name or value FreeTDS would cut or not match is refused, writing nothing.
 set -euo pipefail
 
 usage() {
@@ -59,11 +59,10 @@ lower() { printf '%s' "$1" | tr '[:upper:]' '[:lower:]'; }
 # Edits one section of a driver list, every other line as it was: prints the new text and
 # appends what it changed, a line each, to the file CHANGES. OPERATIONS holds a line each of
 # "set<TAB>key<TAB>value" (the value replaced, or the key added at the section's end), "add"
-# (added only when the section lacks the key). Headers are read as
-# unixODBC reads them: from "[" to the first "]", blanks around the name dropped, ASCII letters
-# without case; keys without case, blanks around them ignored. A missing section is added at
-# the end of the file; each line keeps its own line end, and an added line takes the first
-# line's.
+# (added only when the section lacks the key). Headers are read as unixODBC reads them: from
+# "[" to the first "]", blanks around the name dropped, ASCII letters without case; keys without
+# case, blanks around them ignored. A missing section is added at the end of the file; each line
+# keeps its own line end, and an added line takes the first line's.
 # usage: edit_section FILE NAME OPERATIONS CHANGES
 edit_section() {
     # Through the environment, as awk -v would read a backslash in a value as an escape; in the
