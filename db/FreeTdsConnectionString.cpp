@@ -2,7 +2,7 @@
 
 #include "db/ConnectionStringAttributes.h"
 #include "db/ConnectionStringValue.h"
-#include "db/FreeTdsServerNames.h"
+#include "db/FreeTdsConf.h"
 
 #include <algorithm>
 
@@ -44,15 +44,30 @@ QString freeTdsServer(QString server)
 
 // The settings a FreeTDS entry may hold that FreeTDS itself only takes from the string, each
 // with the name a freetds.conf section gives it; empty for any other key.
-QString freeTdsSetting(const QString& key)
+QByteArray freeTdsSetting(const QString& key)
 {
     if (key.compare(u"TDS_Version", Qt::CaseInsensitive) == 0)
-        return QStringLiteral("tds version");
+        return "tds version";
     if (key.compare(u"ClientCharset", Qt::CaseInsensitive) == 0)
-        return QStringLiteral("client charset");
+        return "client charset";
     if (key.compare(u"Encryption", Qt::CaseInsensitive) == 0)
-        return QStringLiteral("encryption");
+        return "encryption";
     return {};
+}
+
+// FreeTDS's encryption levels, weakest first; -1 for a value it does not know.
+int encryptionLevel(const QString& value)
+{
+    static const QStringList levels{QStringLiteral("off"), QStringLiteral("request"),
+                                    QStringLiteral("require")};
+    return int(levels.indexOf(value.toLower()));
+}
+
+// An entry's value FreeTDS does not know is left for FreeTDS to refuse.
+QString strongerEncryption(const QString& entry, const QString& global)
+{
+    const int level = encryptionLevel(entry);
+    return level >= 0 && encryptionLevel(global) > level ? global.toLower() : entry;
 }
 
 QString keyOf(const QString& attribute)
@@ -80,30 +95,41 @@ QString freeTdsConnectionString(const QString& connectionString,
                                 const QStringList& driverAttributes)
 {
     const QList<ConnectionStringAttribute> given = connectionStringAttributes(connectionString);
+    const auto server = std::find_if(given.begin(), given.end(), [](const auto& attribute) {
+        return attribute.key.compare(u"SERVER", Qt::CaseInsensitive) == 0;
+    });
+    // FreeTDS's ODBC driver reads its files only for a server's name, never for an address.
+    FreeTdsServerConf conf;
+    if (server != given.end())
+        conf = freeTdsServerConf(server->value.trimmed());
+    if (conf.file.isEmpty())
+        conf = {};
     QStringList result;
-    QStringList sectionSettings;
-    for (const ConnectionStringAttribute& attribute : given) {
-        if (attribute.key.compare(u"SERVER", Qt::CaseInsensitive) != 0) {
-            result << attribute.text;
-        } else if (const auto settings = freeTdsServerSettings(attribute.value.trimmed())) {
+    for (auto attribute = given.begin(); attribute != given.end(); ++attribute) {
+        if (attribute != server)
+            result << attribute->text;
+        else if (!conf.file.isEmpty())
             // Only through its name does FreeTDS read a section's certificate checks.
             result << QStringLiteral("Servername=") +
-                          connectionStringValue(attribute.value.trimmed());
-            sectionSettings = *settings;
-        } else {
-            result << freeTdsServer(attribute.value);
-        }
+                          connectionStringValue(attribute->value.trimmed());
+        else
+            result << freeTdsServer(attribute->value);
     }
-    // The string's settings win over a section's, so a section's own stay its own.
+    // The string's settings win over the files', so a section's own lines stay its own; a
+    // [global] line gives way to the entry, and never weakens its encryption.
     for (const QString& setting : driverAttributes) {
         const QString key = keyOf(setting);
         const auto givenHere = [&key](const ConnectionStringAttribute& attribute) {
             return attribute.key.compare(key, Qt::CaseInsensitive) == 0;
         };
-        const QString inSection = freeTdsSetting(key);
-        if (!inSection.isEmpty() && !sectionSettings.contains(inSection) &&
-            std::none_of(given.begin(), given.end(), givenHere))
-            result << key + u'=' + connectionStringValue(valueOf(setting));
+        const QByteArray inConf = freeTdsSetting(key);
+        if (inConf.isEmpty() || conf.own.contains(inConf) ||
+            std::any_of(given.begin(), given.end(), givenHere))
+            continue;
+        QString value = valueOf(setting);
+        if (inConf == "encryption")
+            value = strongerEncryption(value, QString::fromUtf8(conf.global.value(inConf)));
+        result << key + u'=' + connectionStringValue(value);
     }
     return result.join(u';');
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian 12 package build-deb/sarvelo_<version>_amd64.deb from this tree, where its
 # test (tests/package) finds it, and prints its path. It holds /usr/bin/sarvelo, its desktop
-# entry and icons, the FreeTDS registration as /usr/bin/sarvelo-register-freetds, both commands'
-# manual pages, and the README, licence and changelog under /usr/share/doc/sarvelo. Depends is
+# entry and icons, the FreeTDS registration as /usr/bin/sarvelo-register-freetds (with the
+# command that writes its --server form in /usr/libexec/sarvelo), both commands' manual pages, and the README, licence and changelog under /usr/share/doc/sarvelo. Depends is
 # what dpkg-shlibdeps finds the program loads, and the odbcinst command the registration runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,7 +22,8 @@ CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" --target sarvelo --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >&2
+cmake --build "$build" --target sarvelo register-freetds-server \
+    --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >&2
 rm -rf "$root"
 DESTDIR=$root cmake --install "$build" --strip >/dev/null
 
@@ -42,13 +43,14 @@ printf 'sarvelo (%s) unstable; urgency=medium\n\n  * Built from the source tree.
     "$version" "$maintainer" "$date" | gzip -9n >"$doc/changelog.gz"
 chmod 644 "$doc/changelog.gz" "$doc/README.md.gz"
 
-# What the program loads; sarvelo-register-freetds, a script, needs odbcinst besides.
+# What the programs load; sarvelo-register-freetds, a script, needs odbcinst besides.
 # dpkg-shlibdeps reads the package's name from a debian/control of its own.
 shlibs=$out_dir/shlibs
 rm -rf "$shlibs"
 mkdir -p "$shlibs/debian"
 printf 'Source: sarvelo\n\nPackage: sarvelo\nArchitecture: any\n' >"$shlibs/debian/control"
-depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$root/usr/bin/sarvelo" 2>/dev/null |
+depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$root/usr/bin/sarvelo" \
+    "$root/usr/libexec/sarvelo/register-freetds-server" 2>/dev/null |
     sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "dpkg-shlibdeps found nothing the program loads" >&2; exit 1; }
 

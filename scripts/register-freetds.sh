@@ -15,7 +15,7 @@
 #   register-freetds.sh --server NAME --host HOST [--port N | --instance I] [--ca-file FILE]
 # writes [NAME] with the whole session encrypted and the certificate checked against FILE
 # (or the system's trusted authorities) and against HOST; "SQL Server: NAME" then signs in
-# through it.
+# through it. A name or value FreeTDS would cut or not match is refused, writing nothing.
 set -euo pipefail
 
 usage() {
@@ -28,6 +28,7 @@ encryption_asked() {
     case "$1" in require | request) encryption=$1 ;; *) usage ;; esac
 }
 
+arguments=("$@")
 system=false
 force=false
 encryption=
@@ -55,16 +56,18 @@ done
 is_freetds() { [ "$(basename -- "$1")" = libtdsodbc.so ]; }
 lower() { printf '%s' "$1" | tr '[:upper:]' '[:lower:]'; }
 
-# Edits one section of an ini-style file, every other line as it was: prints the new text and
+# Edits one section of a driver list, every other line as it was: prints the new text and
 # appends what it changed, a line each, to the file CHANGES. OPERATIONS holds a line each of
 # "set<TAB>key<TAB>value" (the value replaced, or the key added at the section's end), "add"
-# (added only when the section lacks the key) and "del" (the key removed). Section and key names
-# are compared as FreeTDS and unixODBC compare them: without case, spaces around them ignored.
-# A missing section is added at the end of the file; a file of CRLF lines gets CRLF lines.
-# usage: edit_section FILE HEADER INDENT OPERATIONS CHANGES
+# (added only when the section lacks the key). Headers are read as unixODBC reads them: from
+# "[" to the first "]", blanks around the name dropped, ASCII letters without case; keys without
+# case, blanks around them ignored. A missing section is added at the end of the file; each line
+# keeps its own line end, and an added line takes the first line's.
+# usage: edit_section FILE NAME OPERATIONS CHANGES
 edit_section() {
-    # Through the environment, as awk -v would read a backslash in a value as an escape.
-    header=$2 indent=$3 operations=$4 changes=$5 awk '
+    # Through the environment, as awk -v would read a backslash in a value as an escape; in the
+    # C locale tolower() changes ASCII letters only, as unixODBC's does.
+    name=$2 operations=$3 changes=$4 LC_ALL=C awk '
         function norm(text) {
             text = tolower(text); gsub(/[ \t]+/, " ", text); sub(/^ /, "", text); sub(/ $/, "", text)
             return text
@@ -73,51 +76,53 @@ edit_section() {
             if (line ~ /^[ \t]*[;#]/ || line !~ /=/) return ""
             sub(/=.*/, "", line); return norm(line)
         }
+        function section_of(line) {
+            if (line !~ /^[ \t]*\[/) return ""
+            sub(/^[ \t]*\[/, "", line); sub(/\].*/, "", line); gsub(/^[ \t]+|[ \t]+$/, "", line)
+            return "[" tolower(line)
+        }
         function value_of(line) { sub(/^[^=]*=[ \t]*/, "", line); sub(/[ \t]*$/, "", line); return line }
-        # Paths and names as written; these settings FreeTDS and unixODBC read without case.
+        # Paths as written; FreeTDS reads its encryption without case.
         function same(key, found, wanted) {
-            if (key == "encryption" || key == "check certificate hostname")
-                return tolower(found) == tolower(wanted)
+            if (key == "encryption") return tolower(found) == tolower(wanted)
             return found == wanted
         }
-        function emit(line) { printf "%s%s\n", line, eol }
+        function emit(line, end) { printf "%s%s\n", line, end }
         function flush_blanks() { printf "%s", blanks; blanks = "" }
         function add_missing(   i) {
             for (i = 1; i <= n; i++)
-                if (op[i] != "del" && !(key[i] in have)) {
-                    emit(indent name[i] " = " value[i]); have[key[i]] = 1
+                if (!(key[i] in have)) {
+                    emit(name[i] " = " value[i], eol); have[key[i]] = 1
                     print "added " name[i] " = " value[i] > changes
                 }
         }
         BEGIN {
-            header = ENVIRON["header"]; indent = ENVIRON["indent"]; changes = ENVIRON["changes"]
+            changes = ENVIRON["changes"]
+            section = "[" tolower(ENVIRON["name"]); header = "[" ENVIRON["name"] "]"
             n = split(ENVIRON["operations"], lines, "\n")
             for (i = 1; i <= n; i++) {
                 split(lines[i], field, "\t"); op[i] = field[1]; name[i] = field[2]
                 key[i] = norm(field[2]); value[i] = field[3]; wanted[key[i]] = i
             }
-            section = norm(substr(header, 2, length(header) - 2))
         }
         NR == 1 && /\r$/ { eol = "\r" }
-        { sub(/\r$/, "") }
-        /^[ \t]*\[/ {
+        { own = ""; if (sub(/\r$/, "")) own = "\r" }
+        (title = section_of($0)) != "" {
             if (inside) { add_missing(); added = 1 }
             flush_blanks()
-            title = $0; sub(/^[ \t]*\[/, "", title); sub(/\][ \t]*$/, "", title)
-            inside = !added && norm(title) == section; found = found || inside
-            emit($0); next
+            inside = !added && title == section; found = found || inside
+            emit($0, own); next
         }
-        /^[ \t]*$/ { blanks = blanks $0 eol "\n"; next }
+        /^[ \t]*$/ { blanks = blanks $0 own "\n"; next }
         inside && (k = key_of($0)) in wanted {
             i = wanted[k]; have[k] = 1
-            if (op[i] == "del") { print "removed " $0 > changes; next }
             if (op[i] == "set" && !same(k, value_of($0), value[i])) {
                 match($0, /^[^=]*=[ \t]*/)
                 print "changed " name[i] " from " value_of($0) " to " value[i] > changes
                 $0 = substr($0, 1, RLENGTH) value[i]
             }
         }
-        { flush_blanks(); emit($0) }
+        { flush_blanks(); emit($0, own) }
         END {
             if (found) {
                 if (inside) add_missing()
@@ -125,93 +130,68 @@ edit_section() {
             }
             had_blank = blanks != ""
             flush_blanks()
-            if (NR > 0 && !had_blank) emit("")
-            emit(header)
+            if (NR > 0 && !had_blank) emit("", eol)
+            emit(header, eol)
             print "added " header > changes
             add_missing()
         }' "$1"
 }
 
-# Replaces FILE by NEW, or through a symlink the file it names, keeping its mode; a failed
-# write leaves FILE as it was.
+# Replaces FILE by NEW, or through a symlink the file it names, keeping its mode: through a
+# temporary file of an unpredictable name beside it, removed when the copy fails, so that a
+# failed write leaves FILE as it was. Only a --system run writes as root through sudo.
 replace_file() {
-    local target run=()
-    target=$(readlink -f -- "$1")
-    [ -w "$(dirname -- "$target")" ] || run=("${as_root[@]}")
-    "${run[@]}" cp -- "$2" "$target.new"
-    if [ -e "$target" ]; then
-        "${run[@]}" chmod --reference="$target" -- "$target.new"
-    else
-        "${run[@]}" chmod 644 -- "$target.new"
+    local target folder temporary run=()
+    target=$(readlink -f -- "$1") || fail "cannot write $1: its folder is missing"
+    folder=$(dirname -- "$target")
+    if [ ! -w "$folder" ]; then
+        $system || fail "cannot write $folder, which holds $target"
+        run=("${as_root[@]}")
     fi
-    "${run[@]}" mv -- "$target.new" "$target"
+    temporary=$("${run[@]}" mktemp -- "$target.XXXXXXXXXX") || fail "cannot write in $folder"
+    if ! { "${run[@]}" cp -- "$2" "$temporary" &&
+        if [ -e "$target" ]; then "${run[@]}" chmod --reference="$target" -- "$temporary"
+        else "${run[@]}" chmod 644 -- "$temporary"; fi &&
+        "${run[@]}" mv -- "$temporary" "$target"; }; then
+        "${run[@]}" rm -f -- "$temporary"
+        fail "could not write $target; it is as it was"
+    fi
 }
 
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+fail() { echo "$0: $*" >&2; exit 1; }
 
-# Writes OPERATIONS into the section HEADER of FILE (edit_section) and says what changed.
-# usage: write_section FILE HEADER INDENT OPERATIONS CHANGED UNCHANGED (the messages, each
-# followed by " in FILE")
+# Writes OPERATIONS into the section NAME of FILE (edit_section) and says what changed.
+# usage: write_section FILE NAME OPERATIONS CHANGED UNCHANGED (the messages, each followed by
+# " in FILE")
 write_section() {
     local updated changes
     updated=$(mktemp)
     changes=$(mktemp)
     # shellcheck disable=SC2064
     trap "rm -f '$updated' '$changes'" EXIT
-    if [ -e "$1" ]; then edit_section "$1" "$2" "$3" "$4" "$changes" >"$updated"
-    else edit_section /dev/null "$2" "$3" "$4" "$changes" >"$updated"; fi
+    if [ -e "$1" ]; then edit_section "$1" "$2" "$3" "$changes" >"$updated"
+    else edit_section /dev/null "$2" "$3" "$changes" >"$updated"; fi
     if [ ! -s "$changes" ]; then
-        echo "$6 in $1; nothing changed"
+        echo "$5 in $1; nothing changed"
         return
     fi
     replace_file "$1" "$updated"
-    echo "$5 in $1:"
+    echo "$4 in $1:"
     sed 's/^/    /' "$changes"
 }
 
+# The --server form is a command built from Sarvelo's own sources, which read freetds.conf as
+# FreeTDS does: installed beside Sarvelo, or in the build folder of this source tree.
 if [ -n "$server$host$port$instance$ca_file" ]; then
     { [ -n "$server" ] && [ -n "$host" ] && ! $system && ! $force && [ -z "$encryption" ]; } || usage
-    fail() { echo "$0: $*" >&2; exit 1; }
-    # A name FreeTDS would read as another section, or the defaults of every one, is refused.
-    [[ "$server" != *[][$'\n\r']* ]] || fail "a server name cannot hold [, ] or a line end: $server"
-    [ "$(lower "$server")" != global ] || fail "[global] holds FreeTDS's defaults, not a server"
-    [[ "$host" != *[[:space:]]* ]] || fail "a host name holds no spaces: $host"
-    [ -z "$port" ] || [ -z "$instance" ] || fail "give --port or --instance, not both"
-    if [ -n "$port" ]; then
-        [[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] ||
-            fail "a port is a number from 1 to 65535: $port"
-    fi
-    [[ "$instance" != *[$'\n\r']* ]] || fail "an instance name holds no line end"
-    if [ -z "$ca_file" ]; then
-        ca_file=/etc/ssl/certs/ca-certificates.crt
-        [ -r "$ca_file" ] || fail "the system's trusted authorities ($ca_file) are missing:" \
-            "install ca-certificates, or name the server's authority with --ca-file FILE"
-    fi
-    [ -f "$ca_file" ] && [ -r "$ca_file" ] || fail "cannot read the certificate authority $ca_file"
-    ca_file=$(realpath -s -- "$ca_file")
-    # FreeTDS looks for ~/.freetds.conf in the home directory of the account, not in $HOME.
-    home=$(getent passwd "$(id -u)" | cut -d: -f6)
-    [ -n "$home" ] || fail "the password database names no home directory for user $(id -un)"
-    operations="set"$'\t'"host"$'\t'"$host"
-    [ -z "$port" ] || operations+=$'\n'"set"$'\t'"port"$'\t'"$port"$'\n'"del"$'\t'"instance"
-    [ -z "$instance" ] || operations+=$'\n'"set"$'\t'"instance"$'\t'"$instance"$'\n'"del"$'\t'"port"
-    operations+=$'\n'"set"$'\t'"encryption"$'\t'"require"
-    operations+=$'\n'"set"$'\t'"check certificate hostname"$'\t'"yes"
-    operations+=$'\n'"set"$'\t'"ca file"$'\t'"$ca_file"
-    conf=$home/.freetds.conf
-    write_section "$conf" "[$server]" $'\t' "$operations" \
-        "[$server] written" "[$server] already says so"
-    # FreeTDS reads the file FREETDSCONF names first; editing nothing there, edit_section says
-    # only whether the section is missing.
-    if [ -r "${FREETDSCONF:-}" ] && [ "$(readlink -f -- "$FREETDSCONF")" != "$(readlink -f -- "$conf")" ] &&
-        [ -z "$(edit_section "$FREETDSCONF" "[$server]" "" "" /dev/fd/3 3>&1 >/dev/null)" ]; then
-        echo "Note: FreeTDS reads $FREETDSCONF first (FREETDSCONF names it), and the [$server]" \
-            "there wins over this one" >&2
-    fi
-    echo "Sign in with \"SQL Server: $server\"; FreeTDS then checks that the server's certificate" \
-        "was issued for $host by an authority in $ca_file."
-    exit 0
+    here=$(dirname -- "$(readlink -f -- "$0")")
+    build=${BUILD_DIR:-build}
+    [[ "$build" == /* ]] || build=$here/../$build
+    for named in "$here/../libexec/sarvelo/register-freetds-server" \
+        "$build/register-freetds-server"; do
+        [ ! -x "$named" ] || exec -a "$0" "$named" "${arguments[@]}"
+    done
+    fail "the command that writes freetds.conf is missing: build it with scripts/build.sh"
 fi
 
 if ! dpkg-query -W -f='${Status}' tdsodbc 2>/dev/null | grep -q 'install ok installed'; then
@@ -229,12 +209,14 @@ if $system; then list=$system_list; else list=$HOME/.odbcinst.ini; fi
 
 # Prints the value of a key (driver, encryption) in the [SQL Server] section of a driver list,
 # nothing when the section lacks it, and succeeds; fails when the list has no such section.
-# Section and key names are not case-sensitive.
+# Section and key names are compared as unixODBC compares them: the header from "[" to the
+# first "]", ASCII letters without case.
 registered() {
     [ -f "$1" ] || return 1
-    awk -v key="$2" '
+    LC_ALL=C awk -v key="$2" '
         /^[ \t]*\[/ {
-            name = tolower($0); gsub(/^[ \t]*\[|\][ \t\r]*$/, "", name)
+            name = tolower($0); sub(/^[ \t]*\[/, "", name); sub(/\].*/, "", name)
+            gsub(/^[ \t]+|[ \t\r]+$/, "", name)
             inside = name == "sql server"; found = found || inside; next
         }
         inside && tolower($0) ~ "^[ \t]*" key "[ \t]*=" {
@@ -303,7 +285,7 @@ ${encryption:+set}${encryption:-add}${tab}Encryption${tab}${encryption:-require}
         operations=${operations#*$'\n'}
     fi
 fi
-write_section "$list" "[SQL Server]" "" "$operations" \
+write_section "$list" "SQL Server" "$operations" \
     "\"SQL Server\" now means FreeTDS ($driver)" "\"SQL Server\" already means FreeTDS"
 found=$(registered "$list" encryption)
 if [ -z "$encryption" ] && [ "$(lower "$found")" != require ]; then

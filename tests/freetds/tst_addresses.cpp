@@ -76,6 +76,26 @@ private slots:
                  "DRIVER={SQL Server};" + forFreeTds + ";UID=sa;PWD={p;a}}s};DATABASE=master");
     }
 
+    // An entry weaker than [global]: the stronger applies, for a section that says nothing.
+    void strongerGlobalEncryption()
+    {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write("[global]\n\tencryption = require\n[prod]\n\thost = db\n");
+        file.close();
+        const QByteArray before = qgetenv("FREETDSCONF");
+        qputenv("FREETDSCONF", QFile::encodeName(file.fileName()));
+        const QString result = db::freeTdsConnectionString(
+            loginString(QStringLiteral("prod")),
+            {"Driver=/usr/lib/odbc/libtdsodbc.so", "Encryption=Request"});
+        qputenv("FREETDSCONF", before);
+        QCOMPARE(result, namedServers
+                             ? QStringLiteral("DRIVER={SQL Server};Servername=prod;UID=sa;"
+                                              "PWD={p;a}}s};DATABASE=master;Encryption=require")
+                             : QStringLiteral("DRIVER={SQL Server};SERVER=prod;Port=1433;UID=sa;"
+                                              "PWD={p;a}}s};DATABASE=master;Encryption=Request"));
+    }
+
     void entrySettingsAdded_data()
     {
         QTest::addColumn<QString>("given");
@@ -107,20 +127,29 @@ private slots:
         QTest::addColumn<QString>("forFreeTds");
         QTest::addColumn<QString>("added");
 
-        const QByteArray prod = "[global]\n\ttds version = auto\n[Prod]\n\thost = db.example.com\n"
-                                "\tEncryption = require\n";
+        const QByteArray prod = "[global]\n\ttds version = auto\n\tencryption = off\n[Prod]\n"
+                                "\thost = db.example.com\n\tEncryption = require\n";
         const QString all =
             QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require");
+        // The section's own encryption stays its own; [global] takes nothing from the entry.
+        const QString notOwn = QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8");
         QTest::newRow("a section") << prod << "Prod"
-                                   << "Servername=Prod"
-                                   << ";ClientCharset=UTF-8";
+                                   << "Servername=Prod" << notOwn;
         QTest::newRow("in other letters") << prod << " PROD "
-                                          << "Servername=PROD"
-                                          << ";ClientCharset=UTF-8";
+                                          << "Servername=PROD" << notOwn;
         QTest::newRow("CRLF and comments")
-            << QByteArray("; servers\r\n[ prod ]\r\n# encryption = off\r\n\thost = db\r\n")
+            << QByteArray("; servers\r\n[prod] ; mine\r\n# encryption = off\r\n\thost = db\r\n")
             << "prod"
             << "Servername=prod" << all;
+        QTest::newRow("[global] weaker than the entry")
+            << QByteArray("[global]\n\tencryption = request\n[prod]\n\thost = db\n") << "prod"
+            << "Servername=prod" << all;
+        QTest::newRow("the section's own, weaker than the entry")
+            << QByteArray("[prod]\n\tencryption = request\n\ttds version = 7.3\n") << "prod"
+            << "Servername=prod"
+            << ";ClientCharset=UTF-8";
+        QTest::newRow("a blank after [ kept") << QByteArray("[ prod]\n\thost = db\n") << "prod"
+                                              << "SERVER=prod;Port=1433" << all;
         QTest::newRow("[global]") << prod << "global"
                                   << "SERVER=global;Port=1433" << all;
         QTest::newRow("no such section") << prod << "Test"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# scripts/register-freetds.sh against a home and a system driver list of the test's own.
-# usage: tst_register.sh REGISTER_SCRIPT
+# scripts/register-freetds.sh against a home and a system driver list of the test's own; its
+# --server form runs the command built in the folder BUILD_DIR names.
+# usage: BUILD_DIR=FOLDER tst_register.sh REGISTER_SCRIPT
 set -euo pipefail
 
 script=$1
@@ -131,6 +132,46 @@ expect "only the driver changes and FreeTDS's settings are added, in CRLF" \
     test "$(cat "$work/lists/odbcinst.ini")" = "$(crlf '[sql server]' "Driver=$driver" \
         'Port=14333' 'Encryption=request' 'TDS_Version = 7.4' 'ClientCharset = UTF-8')"
 
+# Headers as unixODBC reads them, a comment after one included, and each line's own line end.
+printf '%s ; another driver\n%s\n' '[SQL Server]' 'Driver = /opt/other/libother.so' >"$user_list"
+cp "$user_list" "$work/commented"
+register "a header with a comment, another driver" 1 \
+    "already maps \"SQL Server\" to /opt/other/libother.so"
+expect "the commented entry stays" cmp "$work/commented" "$user_list"
+rm "$user_list"
+{ printf '%s\n' '[SQL Server]'; crlf "Driver=$driver" 'TDS_Version=7.3'; } >"$user_list"
+register "mixed line ends, require asked for" 0 "added Encryption = require" --encryption require
+expect "each line keeps its own line end, the added one the first line's" \
+    cmp <({ printf '%s\n' '[SQL Server]'; crlf "Driver=$driver" 'TDS_Version=7.3'
+        printf '%s\n' 'Encryption = require'; }) "$user_list"
+
+# A failed write leaves the list as it was, and no file beside it.
+mkdir "$work/stuck"
+printf '%s\n' "$other" >"$work/stuck/odbcinst.ini"
+ln -sf "$work/stuck/odbcinst.ini" "$user_list"
+chattr +i "$work/stuck/odbcinst.ini"
+register "a list that cannot be replaced" 1 "could not write $work/stuck/odbcinst.ini" --force
+chattr -i "$work/stuck/odbcinst.ini"
+expect "the list that could not be replaced stays" test "$(cat "$work/stuck/odbcinst.ini")" = "$other"
+expect "no temporary file is left" test "$(ls "$work/stuck")" = odbcinst.ini
+
+# Another user whose list is a symlink into a folder only root may write: refused, never
+# through sudo, which only --system may use.
+chmod 755 "$work"
+mkdir -m 755 "$work/others" "$work/rootonly"
+printf '%s\n' "$settings" >"$work/rootonly/odbcinst.ini"
+ln -s "$work/rootonly/odbcinst.ini" "$work/others/.odbcinst.ini"
+as_nobody() {
+    local output actual=0 result=1
+    output=$(runuser -u nobody -- env HOME="$work/others" PATH=/usr/bin:/bin "$script" \
+        --encryption require 2>&1 </dev/null) || actual=$?
+    [ "$actual" -eq 1 ] && [[ "$output" == *"cannot write $work/rootonly"* ]] &&
+        [[ "$output" != *sudo* ]] && result=0
+    report "another user's list in a folder of root's" $result "exit status $actual, said: $output"
+}
+as_nobody
+expect "the root's folder's list stays" test "$(cat "$work/rootonly/odbcinst.ini")" = "$settings"
+
 rm "$user_list"
 register "system-wide" 0 "now means FreeTDS ($driver) in $system_list" --system
 expect "the system list holds the entry" test "$(cat "$system_list")" = "$entry"
@@ -202,6 +243,11 @@ printf '[TDSTEST]\n\thost = elsewhere.example\n' >"$work/env.conf"
 FREETDSCONF=$work/env.conf named "a section in FREETDSCONF's file named" 0 \
     "and the [tdstest] there wins over this one" \
     --server tdstest --host new.example --instance SQL2 --ca-file "$work/ca.pem"
+mkdir -p "$work/freetds/etc"
+printf '[tdstest] ; theirs\n\thost = elsewhere.example\n' >"$work/freetds/etc/freetds.conf"
+FREETDS=$work/freetds named "a section in \$FREETDS/etc/freetds.conf named" 0 \
+    "reads $work/freetds/etc/freetds.conf first (\$FREETDS names its folder)" \
+    --server tdstest --host new.example --instance SQL2 --ca-file "$work/ca.pem"
 printf '[other]\n\thost = elsewhere.example\n' >"$work/env.conf"
 says_nothing_of_freetdsconf() {
     ! FREETDSCONF=$work/env.conf LD_PRELOAD=libnss_wrapper.so NSS_WRAPPER_PASSWD=$work/passwd \
@@ -218,11 +264,44 @@ named "a port that is none refused" 1 "from 1 to 65535" \
     --server tdstest --host db.example --port 70000 --ca-file "$work/ca.pem"
 named "a missing authority refused" 1 "cannot read the certificate authority $work/none.pem" \
     --server tdstest --host db.example --ca-file "$work/none.pem"
-named "a name holding a bracket refused" 1 "cannot hold [, ]" \
+named "a name holding a bracket refused" 1 "FreeTDS would not find [a]b] by that name" \
     --server 'a]b' --host db.example --ca-file "$work/ca.pem"
+for name in 'a=b' ' prod' 'prod ' 'my  db' $'my\tdb' "$(printf 'n%.0s' {1..260})"; do
+    named "the server name '$name' refused" 1 "FreeTDS would not find [$name] by that name" \
+        --server "$name" --host db.example --ca-file "$work/ca.pem"
+done
+named "a host with ; refused" 1 "would not read this host whole: 'db;example'" \
+    --server tdstest --host 'db;example' --ca-file "$work/ca.pem"
+named "an instance with # refused" 1 "would not read this instance whole: 'SQL#2'" \
+    --server tdstest --host db.example --instance 'SQL#2' --ca-file "$work/ca.pem"
+named "an instance with two blanks refused" 1 "would not read this instance whole" \
+    --server tdstest --host db.example --instance 'SQL  2' --ca-file "$work/ca.pem"
+for ca in 'ca;1.pem' 'ca#1.pem' 'ca  1.pem'; do
+    cp "$work/ca.pem" "$work/$ca"
+    named "a CA file '$ca' refused" 1 "would not read this ca file whole: '$work/$ca'" \
+        --server tdstest --host db.example --ca-file "$work/$ca"
+done
+chattr +i "$work/freetds.conf"
+named "a freetds.conf that cannot be replaced" 1 "could not write $work/freetds.conf" \
+    --server tdstest --host other.example --ca-file "$work/ca.pem"
+chattr -i "$work/freetds.conf"
+expect "no temporary file is left beside freetds.conf" \
+    test "$(find "$work" -maxdepth 1 -name 'freetds.conf?*' | wc -l)" = 0
 named "a server without a host" 2 "usage:" --server tdstest --ca-file "$work/ca.pem"
 named "a server and the driver's options" 2 "usage:" \
     --server tdstest --host db.example --encryption require
 expect "a refused run leaves freetds.conf" cmp "$work/before" "$work/freetds.conf"
+
+# FreeTDS finds a name with ; and # as written: its own report of the file and section it read.
+rm -f "$conf"
+named "a name with ; and #" 0 "[a;b#c] written in $conf" \
+    --server 'a;b#c' --host 127.0.0.1 --port 1 --ca-file "$work/ca.pem"
+found_by_freetds() {
+    rm -f "$work/config.log"
+    LD_PRELOAD=libnss_wrapper.so NSS_WRAPPER_PASSWD=$work/passwd NSS_WRAPPER_GROUP=$work/group \
+        TDSDUMPCONFIG=$work/config.log tsql -S "$1" -U sa -P none </dev/null >/dev/null 2>&1 || true
+    grep -qF "Success: [$1] defined in $conf." "$work/config.log"
+}
+expect "FreeTDS finds [a;b#c] in the user's file" found_by_freetds 'a;b#c'
 
 exit $((failures > 0))

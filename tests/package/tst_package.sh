@@ -73,6 +73,7 @@ beside_program() { ls -A /usr/bin | grep -i '^\.\?sarvelo' || true; }
 installed=true
 files=$(dpkg -L sarvelo)
 for file in /usr/bin/sarvelo /usr/bin/sarvelo-register-freetds \
+    /usr/libexec/sarvelo/register-freetds-server \
     /usr/share/applications/sarvelo.desktop /usr/share/icons/hicolor/48x48/apps/sarvelo.png \
     /usr/share/icons/hicolor/scalable/apps/sarvelo.svg /usr/share/doc/sarvelo/copyright \
     /usr/share/doc/sarvelo/README.md.gz /usr/share/man/man1/sarvelo.1.gz; do
@@ -87,6 +88,15 @@ mkdir "$work/home" "$work/odbc"
 printf '[SQL Server]\nDriver=%s\n' "$driver" >"$work/odbc/odbcinst.ini"
 : >"$work/odbc/odbc.ini"
 "${as_root[@]}" chown "$user:" "$work/home"
+
+# The registration's --server form, as the user: the installed command finds its helper.
+printf 'ca\n' >"$work/ca.pem"
+chmod 644 "$work/ca.pem"
+"${as_root[@]}" runuser -u "$user" -- env -i HOME="$work/home" PATH=/usr/bin:/bin \
+    sarvelo-register-freetds --server pkgtest --host db.example --port 1500 \
+    --ca-file "$work/ca.pem" >"$work/register.log" 2>&1 ||
+    { cat "$work/register.log" >&2; fail "sarvelo-register-freetds --server failed"; }
+grep -qx '\[pkgtest\]' "$work/home/.freetds.conf" || fail "no [pkgtest] in the user's ~/.freetds.conf"
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_dir/number" \
     2>"$display_dir/xvfb.log" &
