@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <linux/capability.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -31,6 +32,46 @@ bool makeFileWhoseReadsFail(const QString& path)
     return QFile::link(QStringLiteral("/proc/self/mem"), path);
 }
 
+QString modeOf(const QString& path)
+{
+    struct stat status {};
+    if (stat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("<missing>");
+    return QString::number(status.st_mode & 07777, 8);
+}
+
+bool giveToAnotherAccount(const QString& path)
+{
+    const passwd* nobody = getpwnam("nobody");
+    return geteuid() == 0 && nobody && nobody->pw_uid != 0 &&
+           lchown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid) == 0;
+}
+
+QStringList accountWithoutEntry()
+{
+    if (geteuid() != 0)
+        return {};
+    uid_t id = 54321;
+    while (getpwuid(id))
+        ++id;
+    const QString number = QString::number(id);
+    return {QStringLiteral("setpriv"), QStringLiteral("--reuid=") + number,
+            QStringLiteral("--regid=") + number, QStringLiteral("--clear-groups"),
+            QStringLiteral("--")};
+}
+
+QString newProgramFilesFolder()
+{
+    return {};
+}
+
+WithUmask::WithUmask(unsigned mask) : m_saved(umask(mode_t(mask))) {}
+
+WithUmask::~WithUmask()
+{
+    umask(mode_t(m_saved));
+}
+
 ReadOnlyFolder::ReadOnlyFolder(const QString& path) : m_path(path)
 {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
@@ -46,6 +87,25 @@ ReadOnlyFolder::~ReadOnlyFolder()
 }
 
 bool ReadOnlyFolder::holds() const
+{
+    return geteuid() != 0 || m_immutable;
+}
+
+ReadOnlyFile::ReadOnlyFile(const QString& path) : m_path(path)
+{
+    QFile::setPermissions(path, QFile::ReadOwner);
+    if (geteuid() == 0)
+        m_immutable = QProcess::execute(QStringLiteral("chattr"), {"+i", path}) == 0;
+}
+
+ReadOnlyFile::~ReadOnlyFile()
+{
+    if (m_immutable)
+        QProcess::execute(QStringLiteral("chattr"), {"-i", m_path});
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+bool ReadOnlyFile::holds() const
 {
     return geteuid() != 0 || m_immutable;
 }
