@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Makes the Windows installer sarvelo-<version>-windows-x64.msi from the folder the portable zip
+# is made of, so that the two hold the same files:
+#   scripts/package-msi.sh FOLDER VERSION OUTPUT_DIR
+# scripts/package-windows.sh calls it with its own folder and the project's version. The
+# package installs per machine into C:\Program Files\Sarvelo, with a Start menu shortcut; its
+# WiX source is app/resources/sarvelo.wxs, built with Debian's wixl.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+[ $# -eq 3 ] || { echo "usage: $0 FOLDER VERSION OUTPUT_DIR" >&2; exit 2; }
+folder=$(realpath "$1") version=$2 out_dir=$(realpath "$3")
+[ -f "$folder/sarvelo.exe" ] || { echo "No sarvelo.exe in $folder" >&2; exit 1; }
+[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] ||
+    { echo "The version \"$version\" is not MAJOR.MINOR.PATCH, as Windows Installer needs" >&2; exit 1; }
+command -v wixl >/dev/null || scripts/deps.sh windows
+
+source=$PWD/app/resources
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# wixl takes the files' paths relative to the folder it runs in.
+ln -s "$folder" "$work/files"
+ln -s "$source/icons/generated/sarvelo.ico" "$work/sarvelo.ico"
+# One component per file, named after its path, so a rebuild names them the same; 64-bit
+# components, as the package installs into the 64-bit Program Files.
+(cd "$work" && find files/ -type f | LC_ALL=C sort |
+    wixl-heat -p files/ --component-group ProgramFiles --var var.SourceDir \
+        --directory-ref INSTALLDIR) | sed 's/Guid="\*"/Guid="*" Win64="yes"/' >"$work/files.wxs"
+
+msi=$out_dir/sarvelo-$version-windows-x64.msi
+rm -f "$msi"
+(cd "$work" && wixl --arch x64 -D Version="$version" -D SourceDir=files -D Icon=sarvelo.ico \
+    -o "$msi" "$source/sarvelo.wxs" files.wxs)
+echo "$msi"
