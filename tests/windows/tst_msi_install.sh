@@ -49,7 +49,6 @@ export ODBCSYSINI=$work/odbc ODBCINI=$work/odbc/odbc.ini PGPORT=$SARVELO_TEST_PG
 
 desktop_start
 installer_new_prefix "$work/prefix"
-installer_registry >"$work/registry-before.txt"
 
 installer_run /i "$msi" || fail "msiexec /i ended with status $?"
 folder=$(installer_folder)
@@ -106,20 +105,14 @@ diff "$work/installed.txt" <(contents "$folder") >"$work/difference" ||
 cp "$settings" "$work/settings-kept.ini"
 
 installer_run /x "$msi" || fail "msiexec /x ended with status $?"
-left=$(find "$folder" 2>/dev/null | head -n 10)
-[ -z "$left" ] || fail "the uninstall left $left"
+[ ! -e "$folder" ] || fail "the uninstall left $(find "$folder" | head -n 10)"
 [ -z "$(installer_entries)" ] || fail "the entry under Apps is still there: $(installer_entries)"
 [ -z "$(installer_shortcuts)" ] || fail "the shortcut is still there: $(installer_shortcuts)"
 find "$WINEPREFIX/drive_c/windows/Installer" -iname 'sarvelo*' | grep -q . &&
     fail "the uninstall left the product's icon: $(find "$WINEPREFIX/drive_c/windows/Installer" -iname 'sarvelo*')"
 product_code=${entries%%|*}
 product_code=${product_code##*\\}
-installer_registry >"$work/registry-after.txt"
-keys=$(diff <(grep '^\[' "$work/registry-before.txt" | LC_ALL=C sort) \
-    <(grep '^\[' "$work/registry-after.txt" | LC_ALL=C sort) | sed -n 's/^> //p' |
-    grep -i -F -e sarvelo -e "$product_code" || true)
-[ -z "$keys" ] || fail "the uninstall left registry keys: $keys"
-values=$(grep -i -F -e sarvelo -e "$product_code" "$work/registry-after.txt" || true)
-[ -z "$values" ] || fail "the uninstall left registry values: $values"
+values=$(installer_registry | grep -i -F -e sarvelo -e "$product_code" || true)
+[ -z "$values" ] || fail "the uninstall left in the registry: $(head -n 10 <<<"$values")"
 cmp -s "$settings" "$work/settings-kept.ini" || fail "the uninstall changed the user's settings"
 echo "PASS: installed, signed in with the settings in %APPDATA%, and removed"
