@@ -63,8 +63,13 @@ enum class Saved { Yes, No, NotReplaced };
 // Writes the content to a sibling file and renames it over the file at the path.
 Saved save(const QString& path, const QByteArray& content)
 {
+    const bool isNew = !QFileInfo::exists(path);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size())
+        return Saved::No;
+    // Which servers, databases and logins a user works with is for that user's eyes alone; a file
+    // that exists already keeps the permissions its owner gave it.
+    if (isNew && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return Saved::No;
     if (out.commit())
         return Saved::Yes;
@@ -84,23 +89,59 @@ bool heldByAnotherCopy(const QLockFile& lock, const QString& lockPath)
 
 } // namespace
 
-QString settingsFilePath()
+namespace {
+
+// Where this process keeps its settings, decided once so that the reads and writes of one sign-in
+// go to one file whatever happens to the folders meanwhile.
+struct Location {
+    QString beside;     // the file named after the program, in its folder
+    QString user;       // the user's own file, or empty where the system names no place for it
+    bool besideIsOwn{}; // the file beside the program takes this user's writes
+    bool installed{};   // the program installed for all users, which never reads beside itself
+};
+
+Location decideLocation()
 {
     const QString folder = QCoreApplication::applicationDirPath();
-    const QString beside = folder + u'/' +
-                           QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
-                           QStringLiteral(".ini");
-    if (QFileInfo::exists(beside) || canCreateFilesIn(folder))
-        return beside;
-    const QString user = userSettingsFolder();
-    return user.isEmpty() ? beside : user + QStringLiteral("/sarvelo.ini");
+    Location location;
+    location.beside = folder + u'/' +
+                      QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() +
+                      QStringLiteral(".ini");
+    const QString userFolder = userSettingsFolder();
+    if (!userFolder.isEmpty())
+        location.user = userFolder + QStringLiteral("/sarvelo.ini");
+    location.installed = isInstalledProgramFolder(folder);
+    location.besideIsOwn = !location.installed && isOwnSettingsFile(folder, location.beside);
+    return location;
+}
+
+const Location& location()
+{
+    static const Location decided = decideLocation();
+    return decided;
+}
+
+} // namespace
+
+QString settingsFilePath()
+{
+    const Location& where = location();
+    if (where.installed)
+        return where.user;
+    if (where.besideIsOwn)
+        return where.beside;
+    // A folder another account keeps shows its values until this user has saved a choice.
+    return !where.user.isEmpty() && QFileInfo::exists(where.user) ? where.user : where.beside;
 }
 
 QString settingsFilePathToWrite()
 {
-    const QString path = settingsFilePath();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    return path;
+    const Location& where = location();
+    if (where.besideIsOwn)
+        return where.beside;
+    if (where.user.isEmpty() || !makePrivateFolder(QFileInfo(where.user).absolutePath()))
+        return {};
+    return where.user;
 }
 
 QString GetIniValue(const QString& section, const QString& key, const QString& defaultValue,
@@ -154,6 +195,8 @@ qint32 WritePrivateProfileStringA(const char* section, const char* key, const ch
     // It is tried every few milliseconds: QLockFile's own wait doubles its pauses, and a copy
     // would look only five times in the five seconds, missing the gaps between the other's writes.
     // A lock file that cannot be made never will be, and is not waited for.
+    if (path[0] == '\0')
+        return 0;
     const QString lockPath = pathFromLocal8Bit(path) + QStringLiteral(".lock");
     QLockFile lock(lockPath);
     QElapsedTimer waited;

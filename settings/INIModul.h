@@ -4,13 +4,15 @@
 
 namespace settings {
 
-// The settings file beside the executable, named after it: build/sarvelo keeps
-// build/sarvelo.ini, sarvelo.exe keeps sarvelo.ini. Where that folder holds no such file and no
-// file can be made in it (a program installed for all users), the user's own sarvelo.ini instead:
-// $XDG_CONFIG_HOME/sarvelo (~/.config/sarvelo) on Linux, %APPDATA%\Sarvelo on Windows. Formed
-// anew for every read and write.
+// The settings file to read: the one beside the executable, named after it (build/sarvelo keeps
+// build/sarvelo.ini, sarvelo.exe keeps sarvelo.ini), where that folder and file are this user's
+// to write. The installed program, and a user whose program folder is another account's or
+// read-only, keep their own sarvelo.ini instead: in $XDG_CONFIG_HOME/sarvelo (~/.config/sarvelo)
+// on Linux, %APPDATA%\Sarvelo on Windows. Until that file exists, the one beside a program that
+// is not installed is read. Empty where there is nothing to read.
 QString settingsFilePath();
-// The same for a write, with the user's folder made where it is the one and missing.
+// The file to write, with the user's private folder made where it is the one and missing; empty
+// where there is no place this user may keep settings.
 QString settingsFilePathToWrite();
 
 // One value of an INI file, or the default where the file, section or key is missing; at most

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QThread>
 #include <fcntl.h>
 #include <io.h>
 #include <qt_windows.h>
+#include <shlobj.h>
 
 namespace settings {
 
@@ -62,24 +64,71 @@ bool openForReading(QFile& file)
 
 // A folder's read-only attribute and what Qt reads of its permissions say nothing of whether
 // Windows lets this user make a file there, so a file is made and gone again when it is closed.
-// One that exists already is another copy's, made in the same folder.
+// Its name is new every time: a file someone left behind, or another copy's probe, says nothing
+// of this user's rights.
 bool canCreateFilesIn(const QString& folder)
 {
-    const QString probe = QDir::toNativeSeparators(folder + QStringLiteral("/.sarvelo-probe"));
-    const HANDLE handle = CreateFileW(
-        native(probe), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-        FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString probe = QDir::toNativeSeparators(
+            folder + QStringLiteral("/.sarvelo-probe-%1-%2")
+                         .arg(GetCurrentProcessId())
+                         .arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0')));
+        const HANDLE handle = CreateFileW(
+            native(probe), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+            FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandle(handle);
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS)
+            return false;
+    }
+    return false;
+}
+
+// A file whose read-only attribute is set, or that this user may not write, cannot be replaced;
+// one another program holds open for a moment still can, once it lets go.
+bool isOwnSettingsFile(const QString& folder, const QString& file)
+{
+    if (!canCreateFilesIn(folder))
+        return false;
+    const HANDLE handle = CreateFileW(native(QDir::toNativeSeparators(file)), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_SHARING_VIOLATION;
+    }
     CloseHandle(handle);
     return true;
 }
 
+bool isInstalledProgramFolder(const QString& folder)
+{
+    const QString program = QDir::cleanPath(QDir::fromNativeSeparators(folder)) + u'/';
+    for (const KNOWNFOLDERID& id : {FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86}) {
+        PWSTR path = nullptr;
+        const bool found = SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path));
+        const QString programFiles =
+            found ? QDir::cleanPath(QDir::fromNativeSeparators(QString::fromWCharArray(path)))
+                  : QString();
+        CoTaskMemFree(path);
+        if (!programFiles.isEmpty() && program.startsWith(programFiles + u'/', Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 QString userSettingsFolder()
 {
-    const QString appData = qEnvironmentVariable("APPDATA");
-    return appData.isEmpty() ? QString()
-                             : QDir::fromNativeSeparators(appData) + QStringLiteral("/Sarvelo");
+    const QString appData = QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA"));
+    return QDir::isAbsolutePath(appData) ? appData + QStringLiteral("/Sarvelo") : QString();
+}
+
+// The user's profile folder lets nobody else in already, and what is made in it inherits that.
+bool makePrivateFolder(const QString& folder)
+{
+    return QDir().mkpath(folder);
 }
 
 } // namespace settings

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // The file system's odd corners, each made the platform's own way, for the settings file to meet.
@@ -26,6 +27,33 @@ bool makeFifo(const QString& path);
 // Makes a regular file at the path that opens and then fails every read; false where the
 // platform has none.
 bool makeFileWhoseReadsFail(const QString& path);
+
+// The permission bits of a file or folder in octal ("600"); empty where the platform has none.
+QString modeOf(const QString& path);
+
+// Gives the file or folder to an account other than this user's; false where that cannot be done
+// (on Windows, or not as root).
+bool giveToAnotherAccount(const QString& path);
+
+// The command that runs a program as an account that has no entry in the account database; empty
+// where that cannot be done (on Windows, or not as root).
+QStringList accountWithoutEntry();
+
+// A new folder under the system's Program Files folder, for the test to remove; empty where the
+// platform has none.
+QString newProgramFilesFolder();
+
+// The process's umask for a while, where the platform has one.
+class WithUmask {
+public:
+    explicit WithUmask(unsigned mask);
+    ~WithUmask();
+    WithUmask(const WithUmask&) = delete;
+    WithUmask& operator=(const WithUmask&) = delete;
+
+private:
+    unsigned m_saved = 0;
+};
 
 // A folder nobody can create files in: no write permission, and for root, which ignores
 // permissions, the file system's immutable flag as well.

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QProcess>
 #include <linux/capability.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -29,6 +30,46 @@ bool makeFifo(const QString& path)
 bool makeFileWhoseReadsFail(const QString& path)
 {
     return QFile::link(QStringLiteral("/proc/self/mem"), path);
+}
+
+QString modeOf(const QString& path)
+{
+    struct stat status {};
+    if (stat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("<missing>");
+    return QString::number(status.st_mode & 07777, 8);
+}
+
+bool giveToAnotherAccount(const QString& path)
+{
+    const passwd* nobody = getpwnam("nobody");
+    return geteuid() == 0 && nobody && nobody->pw_uid != 0 &&
+           lchown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid) == 0;
+}
+
+QStringList accountWithoutEntry()
+{
+    if (geteuid() != 0)
+        return {};
+    uid_t id = 54321;
+    while (getpwuid(id))
+        ++id;
+    const QString number = QString::number(id);
+    return {QStringLiteral("setpriv"), QStringLiteral("--reuid=") + number,
+            QStringLiteral("--regid=") + number, QStringLiteral("--clear-groups"),
+            QStringLiteral("--")};
+}
+
+QString newProgramFilesFolder()
+{
+    return {};
+}
+
+WithUmask::WithUmask(unsigned mask) : m_saved(umask(mode_t(mask))) {}
+
+WithUmask::~WithUmask()
+{
+    umask(mode_t(m_saved));
 }
 
 ReadOnlyFolder::ReadOnlyFolder(const QString& path) : m_path(path)

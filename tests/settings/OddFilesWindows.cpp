@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QThread>
 #include <qt_windows.h>
+#include <shlobj.h>
 
 const QString userSettingsFolderName = QStringLiteral("Sarvelo");
 const QByteArray newFileLineBreak("\r\n");
@@ -44,6 +45,39 @@ bool makeFileWhoseReadsFail(const QString&)
 {
     return false;
 }
+
+QString modeOf(const QString&)
+{
+    return {};
+}
+
+bool giveToAnotherAccount(const QString&)
+{
+    return false;
+}
+
+QStringList accountWithoutEntry()
+{
+    return {};
+}
+
+QString newProgramFilesFolder()
+{
+    PWSTR path = nullptr;
+    const bool found = SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &path));
+    const QString programFiles =
+        found ? QDir::fromNativeSeparators(QString::fromWCharArray(path)) : QString();
+    CoTaskMemFree(path);
+    if (programFiles.isEmpty())
+        return {};
+    const QString folder =
+        programFiles + QStringLiteral("/Sarvelo test %1").arg(GetCurrentProcessId());
+    return QDir().mkpath(folder) ? folder : QString();
+}
+
+WithUmask::WithUmask(unsigned) {}
+
+WithUmask::~WithUmask() = default;
 
 namespace {
 

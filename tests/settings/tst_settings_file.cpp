@@ -4,10 +4,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -72,6 +74,21 @@ QStringList entriesOf(const QString& folder)
 }
 
 enum class Kind { File, Folder, Fifo, Unreadable, ReadFails, InReadOnlyFolder, Huge };
+
+// Whose the folder of a portable program is, and what it lets this user do.
+enum class Portable { Own, ReadOnly, ReadOnlyWithStaleProbe, AnotherAccounts };
+
+// Every file under a folder, by its path from there.
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
 
 // The test program run again as another copy of the settings writer.
 void startCopy(QProcess& copy, const QString& mode, const QStringList& arguments)
@@ -146,21 +163,54 @@ QByteArray faultIn(const QByteArray& content, int (&last)[2])
     return {};
 }
 
-// Runs a copy of this program with one more variable set, the user's configuration folder at
-// config (under its Linux and its Windows name), and gives back what it printed.
-QString runCopy(const QString& program, const QString& config, const QString& variable,
-                const QString& value, int& exitCode)
+struct CopyRun {
+    int exitCode = -1;
+    QString output;
+};
+
+// The environment of a copy of this program with one more variable set and the user's
+// configuration folder at config (under its Linux and its Windows name).
+QProcessEnvironment copyEnvironment(const QString& config, const QString& variable,
+                                    const QString& value)
 {
-    QProcess copy;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     environment.insert(QStringLiteral("APPDATA"), QDir::toNativeSeparators(config));
     environment.insert(variable, value);
+    return environment;
+}
+
+// Runs the program (with the arguments before it, such as a command that changes the user) and
+// gives back its exit code and what it printed.
+CopyRun runCopy(const QStringList& command, const QProcessEnvironment& environment,
+                const QString& workingFolder = {})
+{
+    QProcess copy;
     copy.setProcessEnvironment(environment);
-    copy.start(program, {});
-    exitCode =
+    if (!workingFolder.isEmpty())
+        copy.setWorkingDirectory(workingFolder);
+    copy.start(command.first(), command.mid(1));
+    CopyRun run;
+    run.exitCode =
         copy.waitForFinished() && copy.exitStatus() == QProcess::NormalExit ? copy.exitCode() : -1;
-    return QString::fromLocal8Bit(copy.readAllStandardOutput());
+    run.output = QString::fromLocal8Bit(copy.readAllStandardOutput());
+    return run;
+}
+
+// What a copy run with the user's configuration folder at config reads for the server.
+QString serverShownBy(const QString& program, const QString& config)
+{
+    const CopyRun run =
+        runCopy({program}, copyEnvironment(config, QStringLiteral("READ_SERVER"), "1"));
+    return run.exitCode == 0 ? run.output : QStringLiteral("<copy failed>");
+}
+
+// A sign-in's three writes by a copy; their time in milliseconds, or -1 where one failed.
+int signInBy(const QString& program, const QString& config, const QString& value)
+{
+    const CopyRun run =
+        runCopy({program}, copyEnvironment(config, QStringLiteral("REMEMBER_SERVER"), value));
+    return run.exitCode == 0 ? run.output.toInt() : -1;
 }
 
 bool finished(QProcess& process)
@@ -171,6 +221,8 @@ bool finished(QProcess& process)
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(Portable)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 class SettingsFileTest : public QObject {
     Q_OBJECT
@@ -526,57 +578,216 @@ private slots:
         QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
     }
 
-    // Where the program's folder takes no file and holds none, the user's own folder keeps the
-    // settings; everywhere else the file beside the program stays where it always was.
-    void theFileLivesWhereItCanBeKept_data()
+    // The file beside the program is used where this user may keep it; where the folder or file
+    // is another account's or read-only, its values are shown until this user saves a choice,
+    // which from then on lives in the user's own file and is what the next start shows.
+    void eachUserKeepsTheirOwnChoice_data()
     {
-        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<Portable>("folderKind");
         QTest::addColumn<bool>("fileBeside");
-        QTest::addColumn<bool>("inUserFolder");
-        QTest::newRow("folder that takes files") << false << false << false;
-        QTest::newRow("read-only folder holding the file") << true << true << false;
-        QTest::newRow("read-only folder without it") << true << false << true;
+        QTest::addColumn<QString>("firstShown");
+        QTest::addColumn<bool>("keptBeside");
+        const QString kept = QStringLiteral("kept");
+        QTest::newRow("own folder") << Portable::Own << false << defaultServer << true;
+        QTest::newRow("own folder holding the file") << Portable::Own << true << kept << true;
+        QTest::newRow("read-only folder holding the file")
+            << Portable::ReadOnly << true << kept << false;
+        QTest::newRow("read-only folder without it")
+            << Portable::ReadOnly << false << defaultServer << false;
+        QTest::newRow("read-only folder with a stale probe")
+            << Portable::ReadOnlyWithStaleProbe << true << kept << false;
+        QTest::newRow("another account's folder and file")
+            << Portable::AnotherAccounts << true << kept << false;
     }
-    void theFileLivesWhereItCanBeKept()
+    void eachUserKeepsTheirOwnChoice()
     {
-        QFETCH(bool, readOnly);
+        QFETCH(Portable, folderKind);
         QFETCH(bool, fileBeside);
-        QFETCH(bool, inUserFolder);
-        QTemporaryDir installed;
+        QFETCH(QString, firstShown);
+        QFETCH(bool, keptBeside);
+        QTemporaryDir portable;
         QTemporaryDir home;
-        const QString program = installed.filePath(QStringLiteral("sarvelo.exe"));
-        const QString beside = installed.filePath(QStringLiteral("sarvelo.ini"));
+        const QString program = portable.filePath(QStringLiteral("sarvelo.exe"));
+        const QString beside = portable.filePath(QStringLiteral("sarvelo.ini"));
         const QString config = home.filePath(QStringLiteral("config"));
         const QString userFile =
             config + u'/' + userSettingsFolderName + QStringLiteral("/sarvelo.ini");
         QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
         if (fileBeside)
             writeFile(beside, "[Settings]\nServer=kept\n");
+        // The name an earlier writability test used, left behind as if by a copy that crashed.
+        if (folderKind == Portable::ReadOnlyWithStaleProbe)
+            writeFile(portable.filePath(QStringLiteral(".sarvelo-probe")), "");
+        if (folderKind == Portable::AnotherAccounts &&
+            !(giveToAnotherAccount(portable.path()) &&
+              (!fileBeside || giveToAnotherAccount(beside))))
+            QSKIP("only root can give a folder to another account, and only where there are any");
         const QByteArray before = snapshot(beside);
-        const QStringList entries = entriesOf(installed.path());
+        QStringList entries = entriesOf(portable.path());
         {
             std::optional<ReadOnlyFolder> locked;
-            if (readOnly && !locked.emplace(installed.path()).holds())
+            if (folderKind != Portable::Own && folderKind != Portable::AnotherAccounts &&
+                !locked.emplace(portable.path()).holds())
                 QSKIP("this file system cannot make a folder read-only for root");
-            int exitCode = -1;
-            const QString path =
-                runCopy(program, config, QStringLiteral("PRINT_SETTINGS_PATH"), "1", exitCode);
-            QCOMPARE(exitCode, 0);
-            QCOMPARE(QDir::fromNativeSeparators(path), inUserFolder ? userFile : beside);
+            QCOMPARE(serverShownBy(program, config), firstShown);
             // Reading looks; only a write makes the user's folder.
             QVERIFY(!QFileInfo::exists(config));
-            runCopy(program, config, QStringLiteral("REMEMBER_SERVER"), "remembered", exitCode);
-            QCOMPARE(exitCode, readOnly && !inUserFolder ? 1 : 0);
+            const int took = signInBy(program, config, QStringLiteral("remembered"));
+            QVERIFY2(took >= 0, "a write failed");
+            // Well short of the 5 s a write waits for a lock another copy holds.
+            QVERIFY2(took < 2500, qPrintable(QString::number(took) + " ms"));
+            QCOMPARE(serverShownBy(program, config), QStringLiteral("remembered"));
         }
-        if (inUserFolder) {
-            QCOMPARE(read(userFile, QStringLiteral("Server")), QStringLiteral("remembered"));
-            QCOMPARE(entriesOf(installed.path()), entries);
-            QCOMPARE(snapshot(beside), before);
-        } else {
-            QCOMPARE(read(beside, QStringLiteral("Server")),
-                     readOnly ? QStringLiteral("kept") : QStringLiteral("remembered"));
+        if (keptBeside) {
+            QCOMPARE(read(beside, QStringLiteral("Server")), QStringLiteral("remembered"));
             QVERIFY(!QFileInfo::exists(config));
+            if (!fileBeside)
+                entries.append(QStringLiteral("sarvelo.ini"));
+        } else {
+            QCOMPARE(read(userFile, QStringLiteral("Server")), QStringLiteral("remembered"));
+            QCOMPARE(snapshot(beside), before);
         }
+        entries.sort();
+        // Neither a probe, a lock nor a half-written copy is left in the program's folder.
+        QCOMPARE(entriesOf(portable.path()), entries);
+    }
+
+    // A program under Program Files is the installed one, whose folder takes no user's settings
+    // even where this user could write there.
+    void theInstalledProgramKeepsSettingsPerUserOnly()
+    {
+        const QString installed = newProgramFilesFolder();
+        if (installed.isEmpty())
+            QSKIP(
+                "the Linux package's own test installs the program where it is the installed one");
+        const auto removeInstalled = qScopeGuard([&] { QDir(installed).removeRecursively(); });
+        QTemporaryDir home;
+        const QString program = installed + QStringLiteral("/sarvelo.exe");
+        const QString beside = installed + QStringLiteral("/sarvelo.ini");
+        const QString config = home.filePath(QStringLiteral("config"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        writeFile(beside, "[Settings]\nServer=planted\n");
+        const QStringList entries = entriesOf(installed);
+        QCOMPARE(serverShownBy(program, config), defaultServer);
+        QVERIFY(signInBy(program, config, QStringLiteral("remembered")) >= 0);
+        QCOMPARE(serverShownBy(program, config), QStringLiteral("remembered"));
+        QCOMPARE(read(config + u'/' + userSettingsFolderName + QStringLiteral("/sarvelo.ini"),
+                      QStringLiteral("Server")),
+                 QStringLiteral("remembered"));
+        QCOMPARE(contentOf(beside), QByteArray("[Settings]\nServer=planted\n"));
+        QCOMPARE(entriesOf(installed), entries);
+    }
+
+    // Which servers, databases and logins a user works with is nobody else's business, whatever
+    // the umask.
+    void newSettingsFilesAreTheOwnersAlone_data()
+    {
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("the user's own file, its folders made") << false;
+        QTest::newRow("the file beside the program") << true;
+    }
+    void newSettingsFilesAreTheOwnersAlone()
+    {
+        QFETCH(bool, beside);
+        if (modeOf(QCoreApplication::applicationFilePath()).isEmpty())
+            QSKIP("Windows keeps the user's profile folder private by its own access rules");
+        QTemporaryDir portable;
+        QTemporaryDir home;
+        const QString program = portable.filePath(QStringLiteral("sarvelo"));
+        const QString config = home.filePath(QStringLiteral("made/config"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        const WithUmask usualUmask(022);
+        {
+            std::optional<ReadOnlyFolder> locked;
+            if (!beside && !locked.emplace(portable.path()).holds())
+                QSKIP("this file system cannot make a folder read-only for root");
+            QVERIFY(signInBy(program, config, QStringLiteral("private")) >= 0);
+        }
+        if (beside) {
+            QCOMPARE(modeOf(portable.filePath(QStringLiteral("sarvelo.ini"))),
+                     QStringLiteral("600"));
+            return;
+        }
+        for (const QString& folder :
+             {home.filePath(QStringLiteral("made")), config, config + QStringLiteral("/sarvelo")})
+            QCOMPARE(modeOf(folder), QStringLiteral("700"));
+        QCOMPARE(modeOf(config + QStringLiteral("/sarvelo/sarvelo.ini")), QStringLiteral("600"));
+    }
+
+    // The user's folder is taken from the environment only where it names an absolute path; with
+    // no home at all nothing is kept, rather than a file in the root or the current folder.
+    void theUsersFolderFollowsTheBaseDirectoryRules_data()
+    {
+        QTest::addColumn<std::optional<QString>>("configHome"); // relative to the work folder
+        QTest::addColumn<bool>("withHome");
+        QTest::addColumn<QString>("expected"); // relative to the work folder; empty: none
+        const QString underHome = QStringLiteral("home/.config/sarvelo/sarvelo.ini");
+        QTest::newRow("absolute XDG_CONFIG_HOME")
+            << std::optional(QStringLiteral("/config")) << true
+            << QStringLiteral("config/sarvelo/sarvelo.ini");
+        QTest::newRow("relative XDG_CONFIG_HOME")
+            << std::optional(QStringLiteral("config")) << true << underHome;
+        QTest::newRow("empty XDG_CONFIG_HOME") << std::optional(QString()) << true << underHome;
+        QTest::newRow("no XDG_CONFIG_HOME") << std::optional<QString>() << true << underHome;
+        QTest::newRow("no home and no account entry")
+            << std::optional<QString>() << false << QString();
+    }
+    void theUsersFolderFollowsTheBaseDirectoryRules()
+    {
+        QFETCH(std::optional<QString>, configHome);
+        QFETCH(bool, withHome);
+        QFETCH(QString, expected);
+        if (userSettingsFolderName != QStringLiteral("sarvelo"))
+            QSKIP("Windows names the user's folder by APPDATA alone");
+        const QStringList asAccountWithoutEntry = withHome ? QStringList() : accountWithoutEntry();
+        if (!withHome && asAccountWithoutEntry.isEmpty())
+            QSKIP("only root can run a program as an account with no entry");
+        QTemporaryDir work;
+        // Anyone may make files in the work folder, the current folder of the copy.
+        QVERIFY(QFile::setPermissions(work.path(), QFileDevice::Permissions(0x7777)));
+        const QString portable = work.filePath(QStringLiteral("portable"));
+        QVERIFY(QDir(work.path()).mkdir(QStringLiteral("portable")));
+        const QString program = portable + QStringLiteral("/sarvelo");
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        environment.remove(QStringLiteral("HOME"));
+        if (configHome)
+            environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome->startsWith(u'/')
+                                                                      ? work.path() + *configHome
+                                                                      : *configHome);
+        if (withHome)
+            environment.insert(QStringLiteral("HOME"), work.filePath(QStringLiteral("home")));
+        const QStringList before = filesUnder(work.path());
+        const bool rootHadConfig = QFileInfo::exists(QStringLiteral("/.config"));
+        {
+            // The account without an entry owns nothing: the folder is not its own as it is.
+            std::optional<ReadOnlyFolder> locked;
+            if (withHome && !locked.emplace(portable).holds())
+                QSKIP("this file system cannot make a folder read-only for root");
+            QProcessEnvironment remember = environment;
+            remember.insert(QStringLiteral("REMEMBER_SERVER"), QStringLiteral("mine"));
+            QProcessEnvironment show = environment;
+            show.insert(QStringLiteral("READ_SERVER"), QStringLiteral("1"));
+            QProcessEnvironment where = environment;
+            where.insert(QStringLiteral("PRINT_SETTINGS_PATH_TO_WRITE"), QStringLiteral("1"));
+            const QStringList command = asAccountWithoutEntry + QStringList{program};
+            const CopyRun target = runCopy(command, where, work.path());
+            QCOMPARE(target.exitCode, 0);
+            QCOMPARE(target.output, expected.isEmpty() ? QString() : work.filePath(expected));
+            QCOMPARE(runCopy(command, remember, work.path()).exitCode, expected.isEmpty() ? 1 : 0);
+            const CopyRun shown = runCopy(command, show, work.path());
+            QCOMPARE(shown.exitCode, 0);
+            QCOMPARE(shown.output, expected.isEmpty() ? defaultServer : QStringLiteral("mine"));
+        }
+        QStringList after = filesUnder(work.path());
+        if (!expected.isEmpty()) {
+            QCOMPARE(read(work.filePath(expected), QStringLiteral("Server")),
+                     QStringLiteral("mine"));
+            after.removeOne(expected);
+        }
+        QCOMPARE(after, before);
+        QCOMPARE(QFileInfo::exists(QStringLiteral("/.config")), rootHadConfig);
     }
 
     // Only a lock another copy holds is worth waiting for: one that cannot be made never will be.
@@ -629,11 +840,27 @@ int main(int argc, char** argv)
         fputs(settingsFilePath().toLocal8Bit().constData(), stdout);
         return 0;
     }
-    if (qEnvironmentVariableIsSet("REMEMBER_SERVER"))
-        return write(settingsFilePathToWrite(), QStringLiteral("Server"),
-                     qEnvironmentVariable("REMEMBER_SERVER")) == 1
-                   ? 0
-                   : 1;
+    if (qEnvironmentVariableIsSet("PRINT_SETTINGS_PATH_TO_WRITE")) {
+        fputs(settingsFilePathToWrite().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (qEnvironmentVariableIsSet("READ_SERVER")) {
+        fputs(read(settingsFilePath(), QStringLiteral("Server"), defaultServer).toLocal8Bit(),
+              stdout);
+        return 0;
+    }
+    // The three writes of a sign-in, each to the file to write, as the login dialog makes them.
+    if (qEnvironmentVariableIsSet("REMEMBER_SERVER")) {
+        QElapsedTimer timer;
+        timer.start();
+        bool written = true;
+        for (const char* key : {"Server", "Database", "Username"})
+            written = write(settingsFilePathToWrite(), QString::fromLatin1(key),
+                            qEnvironmentVariable("REMEMBER_SERVER")) == 1 &&
+                      written;
+        fputs(QByteArray::number(timer.elapsed()).constData(), stdout);
+        return written ? 0 : 1;
+    }
     const QString copy = qEnvironmentVariable("SETTINGS_COPY");
     const QStringList arguments = application.arguments();
     if (copy == QStringLiteral("write") && arguments.size() == 4)

@@ -35,10 +35,9 @@ void writeSetting(const QString& key, const QString& value)
         settings::settingsFilePathToWrite().toLocal8Bit().constData());
 }
 
-QString readSetting(const QString& key, const QString& defaultValue)
+QString readSetting(const QString& path, const QString& key, const QString& defaultValue)
 {
-    return settings::GetIniValue(settingsSection, key, defaultValue, settings::settingsFilePath(),
-                                 256);
+    return settings::GetIniValue(settingsSection, key, defaultValue, path, 256);
 }
 
 QLineEdit* textBox(QWidget* parent, const char* name, QRect geometry)
@@ -120,9 +119,11 @@ void LoginForm::showModal(QWidget& owner)
 
 void LoginForm::Form_Load()
 {
-    txtServer->setText(readSetting(QStringLiteral("Server"), QStringLiteral("(local)")));
-    txtDatabase->setText(readSetting(QStringLiteral("Database"), QString()));
-    txtUser->setText(readSetting(QStringLiteral("Username"), QString()));
+    // One file for the three, even where this user's own file appears between two reads.
+    const QString path = settings::settingsFilePath();
+    txtServer->setText(readSetting(path, QStringLiteral("Server"), QStringLiteral("(local)")));
+    txtDatabase->setText(readSetting(path, QStringLiteral("Database"), QString()));
+    txtUser->setText(readSetting(path, QStringLiteral("Username"), QString()));
     txtPassword->clear();
     txtServer->setFocus();
 }
