@@ -59,6 +59,7 @@ rows=(
     "InstallExecuteSequence|RemoveExistingProducts"
     "InstallExecuteSequence|CreateShortcuts"
     "Icon|sarvelo.ico${tab}Icon.sarvelo.ico"
+    "LaunchCondition|NOT WIX_DOWNGRADE_DETECTED${tab}A newer version of Sarvelo is already installed."
 )
 for row in "${rows[@]}"; do
     table=${row%%|*} fields=${row#*|}
