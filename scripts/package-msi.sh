@@ -6,10 +6,10 @@
 # package installs per machine into C:\Program Files\Sarvelo, with a Start menu shortcut; its
 # WiX source is app/resources/sarvelo.wxs, built with Debian's wixl.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 [ $# -eq 3 ] || { echo "usage: $0 FOLDER VERSION OUTPUT_DIR" >&2; exit 2; }
 folder=$(realpath "$1") version=$2 out_dir=$(realpath "$3")
+cd "$(dirname "$0")/.."
 [ -f "$folder/sarvelo.exe" ] || { echo "No sarvelo.exe in $folder" >&2; exit 1; }
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] ||
     { echo "The version \"$version\" is not MAJOR.MINOR.PATCH, as Windows Installer needs" >&2; exit 1; }
@@ -31,4 +31,14 @@ msi=$out_dir/sarvelo-$version-windows-x64.msi
 rm -f "$msi"
 (cd "$work" && wixl --arch x64 -D Version="$version" -D SourceDir=files -D Icon=sarvelo.ico \
     -o "$msi" "$source/sarvelo.wxs" files.wxs)
+# wixl leaves out IncludeMaximum, without which another build of the same version would go in
+# beside the installed one as a second entry: the row is written again with that flag (512).
+# A key column cannot be updated, so the row is replaced.
+upgrade_row=$(msiinfo export "$msi" Upgrade | tr -d '\r' | awk -F '\t' -v q="'" '
+    $7 == "WIX_UPGRADE_DETECTED" {
+        attributes = $5 + (int($5 / 512) % 2 ? 0 : 512)
+        printf "VALUES (%s%s%s, %s%s%s, %s%s%s, %d, %s%s%s)", q, $1, q, q, $2, q, q, $3, q, attributes, q, $7, q }')
+[ -n "$upgrade_row" ] || { echo "The installer has no row for the versions it replaces" >&2; exit 1; }
+msibuild "$msi" -q "DELETE FROM \`Upgrade\` WHERE \`ActionProperty\` = 'WIX_UPGRADE_DETECTED'" \
+    -q "INSERT INTO \`Upgrade\` (\`UpgradeCode\`, \`VersionMin\`, \`VersionMax\`, \`Attributes\`, \`ActionProperty\`) $upgrade_row"
 echo "$msi"

@@ -39,7 +39,8 @@ diff -r "$work/zip/$(basename "$zip" .zip)" "$work/msi/Sarvelo" >"$work/differen
 
 # Rows every package of this program has, whatever its files: table, then the row's first
 # fields as msiinfo exports them. The UpgradeCode is how a newer package finds the one it
-# replaces, so it never changes.
+# replaces, so it never changes; every version up to this one's, itself included (768: both
+# ends inclusive), is replaced.
 tab=$'\t'
 upgrade_code='{3197F20C-03B0-48ED-8653-1114BC458ACA}'
 rows=(
@@ -53,8 +54,9 @@ rows=(
     "Directory|ProgramFiles64Folder${tab}TARGETDIR${tab}."
     "Directory|INSTALLDIR${tab}ProgramFiles64Folder${tab}Sarvelo"
     "Directory|ProgramMenuFolder${tab}TARGETDIR${tab}."
-    "Upgrade|$upgrade_code${tab}${tab}$version${tab}${tab}1${tab}${tab}WIX_UPGRADE_DETECTED"
+    "Upgrade|$upgrade_code${tab}0.0.0${tab}$version${tab}${tab}768${tab}${tab}WIX_UPGRADE_DETECTED"
     "Upgrade|$upgrade_code${tab}$version${tab}${tab}${tab}2${tab}${tab}WIX_DOWNGRADE_DETECTED"
+    "Property|SecureCustomProperties${tab}WIX_UPGRADE_DETECTED;WIX_DOWNGRADE_DETECTED"
     "InstallExecuteSequence|FindRelatedProducts"
     "InstallExecuteSequence|RemoveExistingProducts"
     "InstallExecuteSequence|CreateShortcuts"
