@@ -4,8 +4,9 @@
 # the icon, publisher and version. The installed program, started from its shortcut on an X
 # server of the test's own with openbox, signs in to the test's PostgreSQL (through Wine's
 # odbc32, the host's unixODBC and psqlODBC registered as "SQL Server") and keeps the sign-in in
-# %APPDATA%\Sarvelo\sarvelo.ini, with nothing new in its own folder. `msiexec /x` then leaves
-# no file, shortcut or registry key of the package, and the user's settings as they were.
+# %APPDATA%\Sarvelo\sarvelo.ini, with nothing new in its own folder. The entry's Uninstall
+# (`msiexec /x` of the product) then leaves no file, shortcut or registry key of the package,
+# and the user's settings as they were.
 #   tst_msi_install.sh SOURCE_DIR BUILD_DIR PSQLODBC_DRIVER
 set -euo pipefail
 source_dir=$1 build_dir=$2 driver=$3
@@ -104,7 +105,8 @@ diff "$work/installed.txt" <(contents "$folder") >"$work/difference" ||
     fail "the program changed its own folder: $(head -n 10 "$work/difference")"
 cp "$settings" "$work/settings-kept.ini"
 
-installer_run /x "$msi" || fail "msiexec /x ended with status $?"
+# Uninstalled as the entry under Apps does it.
+installer_uninstall_entry "${entries%%|*}" || fail "the entry's Uninstall ended with status $?"
 [ ! -e "$folder" ] || fail "the uninstall left $(find "$folder" | head -n 10)"
 [ -z "$(installer_entries)" ] || fail "the entry under Apps is still there: $(installer_entries)"
 [ -z "$(installer_shortcuts)" ] || fail "the shortcut is still there: $(installer_shortcuts)"
