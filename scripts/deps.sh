@@ -12,7 +12,8 @@ test_packages=(postgresql odbc-postgresql tdsodbc binutils-mingw-w64-i686 imagem
                freetds-bin locales openssl libnss-wrapper)
 # The Debian package (scripts/package-deb.sh), lintian's check of it, and its test, which
 # installs it and signs in as a user of its own on an X server.
-package_packages=(dpkg-dev lintian desktop-file-utils xvfb xauth openbox xdotool imagemagick passwd)
+package_packages=(dpkg-dev lintian desktop-file-utils xvfb xauth openbox xdotool xclip imagemagick
+                  passwd)
 # The Windows build (scripts/build-windows.sh) and its tests under Wine; Wine's odbc32 hands
 # every call to the host's unixODBC (libodbc2) and its drivers. The zip is made with zip and the
 # installer with wixl (msiinfo reads it back), and their tests type into the program on an X

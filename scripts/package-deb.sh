@@ -5,6 +5,9 @@
 # manual pages, and the README, licence and changelog under /usr/share/doc/sarvelo. Depends is
 # what dpkg-shlibdeps finds the program loads, and the odbcinst command the registration runs.
 set -euo pipefail
+# The package's folders and files get their modes from the umask: a user's umask 077 would make
+# folders dpkg-deb refuses and files nobody else may read.
+umask 022
 cd "$(dirname "$0")/.."
 scripts/deps.sh package >&2
 
@@ -17,7 +20,9 @@ build=$out_dir/build
 root=$out_dir/root
 mkdir -p "$out_dir"
 
-# Debian's hardening flags: CMake reads CXXFLAGS and LDFLAGS, not CPPFLAGS.
+# Debian's hardening flags, all of them (bind-now too): CMake reads CXXFLAGS and LDFLAGS, not
+# CPPFLAGS.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
     cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
@@ -53,6 +58,7 @@ depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$root/usr/bin/sarvelo" 2>/dev/null 
 [ -n "$depends" ] || { echo "dpkg-shlibdeps found nothing the program loads" >&2; exit 1; }
 
 mkdir -p "$root/DEBIAN"
+(cd "$root" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) >"$root/DEBIAN/md5sums"
 cat >"$root/DEBIAN/control" <<CONTROL
 Package: sarvelo
 Version: $version

@@ -13,9 +13,10 @@ BUILD_DIR=${BUILD_DIR:-build} scripts/build.sh
 BUILD_DIR=${SANITIZE_BUILD_DIR:-build-sanitize} BUILD_TYPE=Debug scripts/build.sh -DSARVELO_SANITIZE=ON
 BUILD_DIR=${THREAD_SANITIZE_BUILD_DIR:-build-tsan} BUILD_TYPE=Debug scripts/build.sh \
     -DSARVELO_SANITIZE_THREAD=ON
-# The Debian package, which a test installs, and Debian's own check of it.
-package=$(scripts/package-deb.sh)
-lintian --fail-on error "$package"
+# The Debian package, which a test installs, made under the strictest umask a user may have, and
+# Debian's own check of it, down to its pedantic notes.
+package=$(umask 077 && scripts/package-deb.sh)
+lintian --pedantic --info --fail-on error,warning,info,pedantic "$package"
 
 server_dir=$(mktemp -d)
 chmod 755 "$server_dir"

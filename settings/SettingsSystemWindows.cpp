@@ -92,6 +92,12 @@ bool isOwnSettingsFile(const QString& folder, const QString& file)
 {
     if (!canCreateFilesIn(folder))
         return false;
+    // Not every system refuses an administrator's open of a read-only file, but none replaces it.
+    const DWORD attributes = GetFileAttributesW(native(QDir::toNativeSeparators(file)));
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return false;
     const HANDLE handle = CreateFileW(native(QDir::toNativeSeparators(file)), GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

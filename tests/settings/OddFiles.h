@@ -70,6 +70,21 @@ private:
     bool m_immutable = false;
 };
 
+// A file nobody can write: no write permission (on Windows the read-only attribute), and for
+// root on Linux, which ignores permissions, the file system's immutable flag as well.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const QString& path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    bool holds() const;
+
+private:
+    QString m_path;
+    bool m_immutable = false;
+};
+
 // Root reads a file whatever its mode. Without the capabilities that let it, for this thread and
 // for a while, a file nobody may read is unreadable for root too.
 class WithoutPermissionOverride {

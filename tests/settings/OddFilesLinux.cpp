@@ -91,6 +91,25 @@ bool ReadOnlyFolder::holds() const
     return geteuid() != 0 || m_immutable;
 }
 
+ReadOnlyFile::ReadOnlyFile(const QString& path) : m_path(path)
+{
+    QFile::setPermissions(path, QFile::ReadOwner);
+    if (geteuid() == 0)
+        m_immutable = QProcess::execute(QStringLiteral("chattr"), {"+i", path}) == 0;
+}
+
+ReadOnlyFile::~ReadOnlyFile()
+{
+    if (m_immutable)
+        QProcess::execute(QStringLiteral("chattr"), {"-i", m_path});
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+bool ReadOnlyFile::holds() const
+{
+    return geteuid() != 0 || m_immutable;
+}
+
 struct WithoutPermissionOverride::Saved {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2]{};

@@ -155,6 +155,26 @@ bool ReadOnlyFolder::holds() const
     return m_immutable;
 }
 
+ReadOnlyFile::ReadOnlyFile(const QString& path) : m_path(path)
+{
+    m_immutable =
+        SetFileAttributesW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                           FILE_ATTRIBUTE_READONLY);
+}
+
+ReadOnlyFile::~ReadOnlyFile()
+{
+    if (m_immutable)
+        SetFileAttributesW(
+            reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(m_path).utf16()),
+            FILE_ATTRIBUTE_NORMAL);
+}
+
+bool ReadOnlyFile::holds() const
+{
+    return m_immutable;
+}
+
 struct WithoutPermissionOverride::Saved {};
 
 WithoutPermissionOverride::WithoutPermissionOverride() = default;

@@ -76,7 +76,7 @@ QStringList entriesOf(const QString& folder)
 enum class Kind { File, Folder, Fifo, Unreadable, ReadFails, InReadOnlyFolder, Huge };
 
 // Whose the folder of a portable program is, and what it lets this user do.
-enum class Portable { Own, ReadOnly, ReadOnlyWithStaleProbe, AnotherAccounts };
+enum class Portable { Own, ReadOnlyFile, ReadOnly, ReadOnlyWithStaleProbe, AnotherAccounts };
 
 // Every file under a folder, by its path from there.
 QStringList filesUnder(const QString& folder)
@@ -590,6 +590,8 @@ private slots:
         const QString kept = QStringLiteral("kept");
         QTest::newRow("own folder") << Portable::Own << false << defaultServer << true;
         QTest::newRow("own folder holding the file") << Portable::Own << true << kept << true;
+        QTest::newRow("own folder, read-only file")
+            << Portable::ReadOnlyFile << true << kept << false;
         QTest::newRow("read-only folder holding the file")
             << Portable::ReadOnly << true << kept << false;
         QTest::newRow("read-only folder without it")
@@ -625,9 +627,12 @@ private slots:
         const QByteArray before = snapshot(beside);
         QStringList entries = entriesOf(portable.path());
         {
+            std::optional<ReadOnlyFile> lockedFile;
+            if (folderKind == Portable::ReadOnlyFile && !lockedFile.emplace(beside).holds())
+                QSKIP("this file system cannot make a file read-only for root");
             std::optional<ReadOnlyFolder> locked;
-            if (folderKind != Portable::Own && folderKind != Portable::AnotherAccounts &&
-                !locked.emplace(portable.path()).holds())
+            if (folderKind != Portable::Own && folderKind != Portable::ReadOnlyFile &&
+                folderKind != Portable::AnotherAccounts && !locked.emplace(portable.path()).holds())
                 QSKIP("this file system cannot make a folder read-only for root");
             QCOMPARE(serverShownBy(program, config), firstShown);
             // Reading looks; only a write makes the user's folder.
