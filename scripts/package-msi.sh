@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 [ -f "$folder/sarvelo.exe" ] || { echo "No sarvelo.exe in $folder" >&2; exit 1; }
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] ||
     { echo "The version \"$version\" is not MAJOR.MINOR.PATCH, as Windows Installer needs" >&2; exit 1; }
-command -v wixl >/dev/null || scripts/deps.sh windows
+scripts/deps.sh windows
 
 source=$PWD/app/resources
 work=$(mktemp -d)

@@ -73,6 +73,7 @@ contents "$folder" >"$work/installed.txt"
 appdata=$(installer_unix_path "$("$desktop_wine" cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')")
 [ -d "$appdata" ] || fail "no %APPDATA% folder: \"$appdata\""
 settings=$appdata/Sarvelo/sarvelo.ini
+[ ! -e "$settings" ] || fail "a settings file before the first start: $(cat "$settings")"
 "$desktop_wine" start "$(installer_windows_path "$shortcut")" >"$work/wine.log" 2>&1 &
 main=$(desktop_window Sarvelo 60) || fail "the query window did not open"
 login=$(desktop_window "Server Login" 30) || fail "the login dialog did not open"
