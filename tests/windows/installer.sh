@@ -57,7 +57,8 @@ installer_product_icons() {
         END { if (name == "Sarvelo") print icon }'
 }
 
-# The Start menu shortcuts named Sarvelo, of every user and of all users.
+# The Start menu shortcuts named Sarvelo, of every user and of all users: Windows puts a
+# per-machine package's into all users' Start menu, Wine 8.0 into the installing user's.
 installer_shortcuts() {
     find "$WINEPREFIX/drive_c" -path '*/Start Menu/Programs/*' -iname 'Sarvelo.lnk' 2>/dev/null
 }
