@@ -11,8 +11,10 @@ set -euo pipefail
 folder=$(realpath "$1") version=$2 out_dir=$(realpath "$3")
 cd "$(dirname "$0")/.."
 [ -f "$folder/sarvelo.exe" ] || { echo "No sarvelo.exe in $folder" >&2; exit 1; }
-[[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] ||
-    { echo "The version \"$version\" is not MAJOR.MINOR.PATCH, as Windows Installer needs" >&2; exit 1; }
+# Windows Installer compares the first three fields, of at most 255, 255 and 65535.
+[[ $version =~ ^([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,5})$ ]] &&
+    ((10#${BASH_REMATCH[1]} <= 255 && 10#${BASH_REMATCH[2]} <= 255 && 10#${BASH_REMATCH[3]} <= 65535)) ||
+    { echo "The version \"$version\" is not MAJOR.MINOR.PATCH up to 255.255.65535, as Windows Installer needs" >&2; exit 1; }
 scripts/deps.sh windows
 
 source=$PWD/app/resources
@@ -27,8 +29,8 @@ ln -s "$source/icons/generated/sarvelo.ico" "$work/sarvelo.ico"
     wixl-heat -p files/ --component-group ProgramFiles --var var.SourceDir \
         --directory-ref INSTALLDIR) | sed 's/Guid="\*"/Guid="*" Win64="yes"/' >"$work/files.wxs"
 
-msi=$out_dir/sarvelo-$version-windows-x64.msi
-rm -f "$msi"
+# Made in the scratch folder, so that a build that fails half way leaves no package behind.
+msi=$work/sarvelo.msi
 (cd "$work" && wixl --arch x64 -D Version="$version" -D SourceDir=files -D Icon=sarvelo.ico \
     -o "$msi" "$source/sarvelo.wxs" files.wxs)
 # wixl leaves out IncludeMaximum, without which another build of the same version would go in
@@ -41,4 +43,6 @@ upgrade_row=$(msiinfo export "$msi" Upgrade | tr -d '\r' | awk -F '\t' -v q="'" 
 [ -n "$upgrade_row" ] || { echo "The installer has no row for the versions it replaces" >&2; exit 1; }
 msibuild "$msi" -q "DELETE FROM \`Upgrade\` WHERE \`ActionProperty\` = 'WIX_UPGRADE_DETECTED'" \
     -q "INSERT INTO \`Upgrade\` (\`UpgradeCode\`, \`VersionMin\`, \`VersionMax\`, \`Attributes\`, \`ActionProperty\`) $upgrade_row"
-echo "$msi"
+package=$out_dir/sarvelo-$version-windows-x64.msi
+mv -f "$msi" "$package"
+echo "$package"
