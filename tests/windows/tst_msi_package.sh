@@ -21,6 +21,10 @@ version=$(sed -n 's/^project(Sarvelo VERSION \([0-9.]*\).*/\1/p' "$source_dir/CM
 
 tables=$(msiinfo tables "$msi" 2>"$work/errors") || fail "msiinfo tables: $(cat "$work/errors")"
 [ ! -s "$work/errors" ] || fail "msiinfo tables: $(cat "$work/errors")"
+for table in File Component Directory Feature FeatureComponents Media Property Icon Shortcut \
+    Upgrade LaunchCondition InstallExecuteSequence InstallUISequence; do
+    grep -q -x "$table" <<<"$tables" || fail "no table $table among: $(echo $tables)"
+done
 # A table's binary fields are exported as files, into a folder named after it in the current one.
 cd "$work"
 for table in $tables; do
