@@ -13,8 +13,10 @@ cd "$(dirname "$0")/.."
 [ -f "$folder/sarvelo.exe" ] || { echo "No sarvelo.exe in $folder" >&2; exit 1; }
 # Windows Installer compares the first three fields, of at most 255, 255 and 65535.
 [[ $version =~ ^([0-9]{1,3})\.([0-9]{1,3})\.([0-9]{1,5})$ ]] &&
-    ((10#${BASH_REMATCH[1]} <= 255 && 10#${BASH_REMATCH[2]} <= 255 && 10#${BASH_REMATCH[3]} <= 65535)) ||
-    { echo "The version \"$version\" is not MAJOR.MINOR.PATCH up to 255.255.65535, as Windows Installer needs" >&2; exit 1; }
+    ((10#${BASH_REMATCH[1]} <= 255 && 10#${BASH_REMATCH[2]} <= 255 &&
+        10#${BASH_REMATCH[3]} <= 65535)) ||
+    { echo "The version \"$version\" is not MAJOR.MINOR.PATCH up to 255.255.65535," \
+        "as Windows Installer needs" >&2; exit 1; }
 scripts/deps.sh windows
 
 source=$PWD/app/resources
@@ -39,10 +41,12 @@ msi=$work/sarvelo.msi
 upgrade_row=$(msiinfo export "$msi" Upgrade | tr -d '\r' | awk -F '\t' -v q="'" '
     $7 == "WIX_UPGRADE_DETECTED" {
         attributes = $5 + (int($5 / 512) % 2 ? 0 : 512)
-        printf "VALUES (%s%s%s, %s%s%s, %s%s%s, %d, %s%s%s)", q, $1, q, q, $2, q, q, $3, q, attributes, q, $7, q }')
+        printf "VALUES (%s%s%s, %s%s%s, %s%s%s, %d, %s%s%s)",
+            q, $1, q, q, $2, q, q, $3, q, attributes, q, $7, q }')
 [ -n "$upgrade_row" ] || { echo "The installer has no row for the versions it replaces" >&2; exit 1; }
 msibuild "$msi" -q "DELETE FROM \`Upgrade\` WHERE \`ActionProperty\` = 'WIX_UPGRADE_DETECTED'" \
-    -q "INSERT INTO \`Upgrade\` (\`UpgradeCode\`, \`VersionMin\`, \`VersionMax\`, \`Attributes\`, \`ActionProperty\`) $upgrade_row"
+    -q "INSERT INTO \`Upgrade\` (\`UpgradeCode\`, \`VersionMin\`, \`VersionMax\`, \`Attributes\`,
+        \`ActionProperty\`) $upgrade_row"
 package=$out_dir/sarvelo-$version-windows-x64.msi
 mv -f "$msi" "$package"
 echo "$package"
