@@ -87,10 +87,6 @@ bool heldByAnotherCopy(const QLockFile& lock, const QString& lockPath)
     return info.exists() || canCreateFilesIn(info.absolutePath());
 }
 
-} // namespace
-
-namespace {
-
 // Where this process keeps its settings, decided once so that the reads and writes of one sign-in
 // go to one file whatever happens to the folders meanwhile.
 struct Location {
@@ -190,13 +186,14 @@ quint32 GetPrivateProfileStringA(const char* section, const char* key, const cha
 qint32 WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                   const char* path)
 {
+    // No path is no place this user may keep settings: nothing to write, and no lock beside it.
+    if (path[0] == '\0')
+        return 0;
     // Two copies rewriting the file at once would drop each other's keys: each read-modify-write
     // holds <file>.lock, taken over when its process died or it is older than 30 s (QLockFile).
     // It is tried every few milliseconds: QLockFile's own wait doubles its pauses, and a copy
     // would look only five times in the five seconds, missing the gaps between the other's writes.
     // A lock file that cannot be made never will be, and is not waited for.
-    if (path[0] == '\0')
-        return 0;
     const QString lockPath = pathFromLocal8Bit(path) + QStringLiteral(".lock");
     QLockFile lock(lockPath);
     QElapsedTimer waited;

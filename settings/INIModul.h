@@ -35,7 +35,8 @@ quint32 GetPrivateProfileStringA(const char* section, const char* key, const cha
 // Stores the value under the key, creating file and section where missing; nonzero on
 // success. The file is replaced whole or not at all, so it is never left half written; a write
 // that waits more than 5 s for another copy's write to end fails and changes nothing, and one
-// whose lock file cannot be made (a read-only folder) fails at once. Reading takes no lock.
+// whose lock file cannot be made (a read-only folder) fails at once, and so does one with an empty
+// path. A new file is readable by its owner only. Reading takes no lock.
 qint32 WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                   const char* path);
 

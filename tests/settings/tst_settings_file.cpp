@@ -126,6 +126,18 @@ int holdLock(const QString& path)
     return 0;
 }
 
+// A sign-in that reads, waits while the test changes the folder, then writes: prints the file it
+// reads, and once its input has a line, the file it writes.
+int printReadThenWritePath()
+{
+    fputs((settingsFilePath() + u'\n').toLocal8Bit().constData(), stdout);
+    fflush(stdout);
+    while (getchar() != '\n') {
+    }
+    fputs(settingsFilePathToWrite().toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
 const QString copyKeys[2] = {QStringLiteral("Server"), QStringLiteral("Username")};
 
 // What is wrong with a state of the file that two copies writing their keys may leave, if
@@ -796,6 +808,32 @@ private slots:
     }
 
     // Only a lock another copy holds is worth waiting for: one that cannot be made never will be.
+    // A folder that turns read-only between a sign-in's reads and its writes does not send the
+    // writes elsewhere: one sign-in, one file.
+    void theFileIsDecidedOncePerProcess()
+    {
+        QTemporaryDir portable;
+        QTemporaryDir home;
+        const QString program = portable.filePath(QStringLiteral("sarvelo.exe"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        QProcess copy;
+        QProcessEnvironment environment =
+            copyEnvironment(home.filePath(QStringLiteral("config")),
+                            QStringLiteral("SETTINGS_COPY"), QStringLiteral("decide"));
+        copy.setProcessEnvironment(environment);
+        copy.start(program, {});
+        QVERIFY(copy.waitForReadyRead());
+        const QString read = QString::fromLocal8Bit(copy.readLine()).trimmed();
+        QCOMPARE(QDir::fromNativeSeparators(read),
+                 portable.filePath(QStringLiteral("sarvelo.ini")));
+        const ReadOnlyFolder locked(portable.path());
+        if (!locked.holds())
+            QSKIP("this file system cannot make a folder read-only for root");
+        copy.write("\n");
+        QVERIFY(copy.waitForFinished());
+        QCOMPARE(QString::fromLocal8Bit(copy.readAllStandardOutput()), read);
+    }
+
     void aWriteThatCannotMakeItsLockFailsAtOnce_data()
     {
         QTest::addColumn<bool>("readOnly");
@@ -872,6 +910,8 @@ int main(int argc, char** argv)
         return writeMany(arguments[1], arguments[2], arguments[3].toInt());
     if (copy == QStringLiteral("hold") && arguments.size() == 2)
         return holdLock(arguments[1]);
+    if (copy == QStringLiteral("decide"))
+        return printReadThenWritePath();
     SettingsFileTest test;
     return QTest::qExec(&test, argc, argv);
 }
