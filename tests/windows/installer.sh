@@ -37,11 +37,16 @@ installer_entries() {
         END { if (name == "Sarvelo") print key "|" version "|" publisher }'
 }
 
+# A value of a key, as reg.exe prints it.
+installer_value() {
+    "$desktop_wine" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' |
+        sed -n "s/^ *$2 *REG_[A-Z_]*SZ *//p"
+}
+
 # What an entry's Uninstall under "Apps" runs, with no window: its UninstallString and /qn.
 installer_uninstall_entry() {
     local command
-    command=$("$desktop_wine" reg query "$1" /v UninstallString 2>/dev/null | tr -d '\r' |
-        sed -n 's/^ *UninstallString *REG_[A-Z_]*SZ *//p')
+    command=$(installer_value "$1" UninstallString)
     [ -n "$command" ] || { echo "no UninstallString under $1" >&2; return 1; }
     # Unquoted: the command is a program and its arguments, MsiExec.exe /X{…}.
     "$desktop_wine" $command /qn >>"$desktop_dir/msiexec.log" 2>&1

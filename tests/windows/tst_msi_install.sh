@@ -59,10 +59,14 @@ diff <(contents "$work/unpacked/$(basename "$zip" .zip)") <(contents "$folder") 
 entries=$(installer_entries)
 [ "$(wc -l <<<"$entries")" -eq 1 ] && [ "${entries#*|}" = "$version|The Sarvelo developers" ] ||
     fail "the entries under Apps are \"$entries\", not one of version $version"
+# The entry's icon, as Windows Installer keeps it for the product and as the entry names it.
 icon=$(installer_product_icons)
 [ -n "$icon" ] && cmp -s "$(installer_unix_path "$icon")" \
     "$source_dir/app/resources/icons/generated/sarvelo.ico" ||
-    fail "the entry's icon \"$icon\" is not the program's"
+    fail "the product's icon \"$icon\" is not the program's"
+display_icon=$(installer_value "${entries%%|*}" DisplayIcon)
+[ "$display_icon" = 'C:\Program Files\Sarvelo\sarvelo.exe,0' ] ||
+    fail "the entry's DisplayIcon is \"$display_icon\""
 shortcut=$(installer_shortcuts)
 [ "$(wc -l <<<"$shortcut")" -eq 1 ] && [ -n "$shortcut" ] || fail "the Start menu shortcuts: \"$shortcut\""
 grep -a -q -F 'C:\Program Files\Sarvelo\sarvelo.exe' "$shortcut" ||

@@ -22,7 +22,7 @@ version=$(sed -n 's/^project(Sarvelo VERSION \([0-9.]*\).*/\1/p' "$source_dir/CM
 tables=$(msiinfo tables "$msi" 2>"$work/errors") || fail "msiinfo tables: $(cat "$work/errors")"
 [ ! -s "$work/errors" ] || fail "msiinfo tables: $(cat "$work/errors")"
 for table in File Component Directory Feature FeatureComponents Media Property Icon Shortcut \
-    Upgrade LaunchCondition InstallExecuteSequence InstallUISequence; do
+    Registry Upgrade LaunchCondition InstallExecuteSequence InstallUISequence; do
     grep -q -x "$table" <<<"$tables" || fail "no table $table among: $(echo $tables)"
 done
 # A table's binary fields are exported as files, into a folder named after it in the current one.
@@ -79,6 +79,11 @@ shortcut=$(awk -F "$tab" 'NR == 4 { print $2 "|" $3 "|" $5 "|" $9 "|" $12 }' "$w
 [ "$shortcut" = "ProgramMenuFolder|Sarvelo|[INSTALLDIR]sarvelo.exe|sarvelo.ico|INSTALLDIR" ] ||
     fail "the shortcut is \"$shortcut\" (folder, name, target, icon, working folder)"
 [ "$(tail -n +4 "$work/Shortcut.idt" | wc -l)" -eq 1 ] || fail "more than one shortcut"
+# The one registry value names the entry's icon, in the entry Windows Installer makes (root 2:
+# HKEY_LOCAL_MACHINE).
+registry=$(awk -F "$tab" 'NR > 3 { print $2 "|" $3 "|" $4 "|" $5 }' "$work/Registry.idt")
+[ "$registry" = '2|Software\Microsoft\Windows\CurrentVersion\Uninstall\[ProductCode]|DisplayIcon|[INSTALLDIR]sarvelo.exe,0' ] ||
+    fail "the registry values are \"$registry\""
 msiinfo extract "$msi" Icon.sarvelo.ico | cmp -s - "$source_dir/app/resources/icons/generated/sarvelo.ico" ||
     fail "the package's icon is not the program's"
 
