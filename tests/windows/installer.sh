@@ -21,6 +21,11 @@ installer_unix_path() {
     "$desktop_wine" winepath -u "$1" 2>/dev/null | tr -d '\r'
 }
 
+# Each file below a folder with its checksum, so that a file changed counts as well as one made.
+installer_contents() {
+    (cd "$1" && find . -type f -exec md5sum {} + | LC_ALL=C sort -k 2)
+}
+
 installer_folder() {
     installer_unix_path 'C:\Program Files\Sarvelo'
 }

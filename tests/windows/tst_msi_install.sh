@@ -31,10 +31,6 @@ fail() {
     [ -f "$desktop_dir/msiexec.log" ] && tail -n 20 "$desktop_dir/msiexec.log" >&2
     exit 1
 }
-# Each file below the folder with its checksum, so that a file changed counts as well as one made.
-contents() {
-    (cd "$1" && find . -type f -exec md5sum {} + | LC_ALL=C sort -k 2)
-}
 
 packages=$("$source_dir/scripts/package-windows.sh" "$build_dir" "$work")
 zip=$(grep '\.zip$' <<<"$packages")
@@ -54,7 +50,8 @@ installer_new_prefix "$work/prefix"
 installer_run /i "$msi" || fail "msiexec /i ended with status $?"
 folder=$(installer_folder)
 [ -f "$folder/sarvelo.exe" ] || fail "no sarvelo.exe in C:\\Program Files\\Sarvelo"
-diff <(contents "$work/unpacked/$(basename "$zip" .zip)") <(contents "$folder") >"$work/difference" ||
+unpacked=$work/unpacked/$(basename "$zip" .zip)
+diff <(installer_contents "$unpacked") <(installer_contents "$folder") >"$work/difference" ||
     fail "the installed files are not the zip's: $(head -n 10 "$work/difference")"
 entries=$(installer_entries)
 [ "$(wc -l <<<"$entries")" -eq 1 ] && [ "${entries#*|}" = "$version|The Sarvelo developers" ] ||
@@ -71,7 +68,7 @@ shortcut=$(installer_shortcuts)
 [ "$(wc -l <<<"$shortcut")" -eq 1 ] && [ -n "$shortcut" ] || fail "the Start menu shortcuts: \"$shortcut\""
 grep -a -q -F 'C:\Program Files\Sarvelo\sarvelo.exe' "$shortcut" ||
     fail "the shortcut does not start C:\\Program Files\\Sarvelo\\sarvelo.exe"
-contents "$folder" >"$work/installed.txt"
+installer_contents "$folder" >"$work/installed.txt"
 
 # Started from the Start menu, as a user starts it; no settings file anywhere yet.
 appdata=$(installer_unix_path "$("$desktop_wine" cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')")
@@ -106,7 +103,7 @@ expected=$(printf '[Settings]\nServer=127.0.0.1\nDatabase=%s\nUsername=%s' \
     "$SARVELO_TEST_PGDATABASE" "$SARVELO_TEST_PGUSER")
 [ "$(tr -d '\r' <"$settings" | LC_ALL=C sort)" = "$(LC_ALL=C sort <<<"$expected")" ] ||
     fail "the user's settings file holds: $(cat "$settings")"
-diff "$work/installed.txt" <(contents "$folder") >"$work/difference" ||
+diff "$work/installed.txt" <(installer_contents "$folder") >"$work/difference" ||
     fail "the program changed its own folder: $(head -n 10 "$work/difference")"
 cp "$settings" "$work/settings-kept.ini"
 

@@ -24,9 +24,6 @@ fail() {
     [ -f "$desktop_dir/msiexec.log" ] && tail -n 20 "$desktop_dir/msiexec.log" >&2
     exit 1
 }
-contents() {
-    (cd "$1" && find . -type f -exec md5sum {} + | LC_ALL=C sort -k 2)
-}
 
 packages=$("$source_dir/scripts/package-windows.sh" "$build_dir" "$work")
 zip=$(grep '\.zip$' <<<"$packages")
@@ -71,7 +68,8 @@ for step in "${steps[@]}"; do
     [ "$(wc -l <<<"$entries")" -eq 1 ] &&
         [ "${entries#*|}" = "$installed_version|The Sarvelo developers" ] ||
         fail "after installing $build, the entries under Apps are \"$entries\""
-    diff <(contents "$work/$installed/files") <(contents "$folder") >"$work/difference" ||
+    diff <(installer_contents "$work/$installed/files") <(installer_contents "$folder") \
+        >"$work/difference" ||
         fail "after installing $build, the files are not $installed's: $(head -n 10 "$work/difference")"
     [ "$(installer_shortcuts | wc -l)" -eq 1 ] || fail "after installing $build: $(installer_shortcuts)"
     [ "$(installer_product_icons | wc -l)" -eq 1 ] ||
