@@ -642,9 +642,10 @@ private slots:
             std::optional<ReadOnlyFile> lockedFile;
             if (folderKind == Portable::ReadOnlyFile && !lockedFile.emplace(beside).holds())
                 QSKIP("this file system cannot make a file read-only for root");
+            const bool readOnlyFolder =
+                folderKind == Portable::ReadOnly || folderKind == Portable::ReadOnlyWithStaleProbe;
             std::optional<ReadOnlyFolder> locked;
-            if (folderKind != Portable::Own && folderKind != Portable::ReadOnlyFile &&
-                folderKind != Portable::AnotherAccounts && !locked.emplace(portable.path()).holds())
+            if (readOnlyFolder && !locked.emplace(portable.path()).holds())
                 QSKIP("this file system cannot make a folder read-only for root");
             QCOMPARE(serverShownBy(program, config), firstShown);
             // Reading looks; only a write makes the user's folder.
