@@ -17,12 +17,12 @@ package_packages=(dpkg-dev lintian desktop-file-utils xvfb xauth openbox xdotool
 # Wine and its fonts for the Windows program (scripts/wine-fonts.sh rewrites Tahoma with fontTools).
 wine_packages=(wine64 wine fonts-wine python3-fonttools)
 # The Windows build (scripts/build-windows.sh) and its tests under Wine; Wine's odbc32 hands
-# every call to the host's unixODBC (libodbc2) and its drivers. The zip is made with zip, and its
-# test types into the unpacked program on an X server of its own; python3 runs the
-# tests' scripts on this machine for them.
+# every call to the host's unixODBC (libodbc2) and its drivers. The zip is made with zip and the
+# installer with wixl (msiinfo reads it back), and their tests type into the program on an X
+# server of their own; python3 runs the tests' scripts on this machine for them.
 windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
                   ninja-build libodbc2 unixodbc odbc-postgresql tdsodbc
-                  zip unzip xvfb openbox xdotool imagemagick python3)
+                  zip unzip wixl msitools xvfb openbox xdotool imagemagick python3)
 
 case "${1:-build}" in
 build) wanted=("${build_packages[@]}") ;;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Makes the portable zip sarvelo-<version>-windows-x86_64.zip from a Windows build:
+# Makes the portable zip sarvelo-<version>-windows-x86_64.zip and the installer
+# sarvelo-<version>-windows-x64.msi from a Windows build, and prints their paths:
 #   scripts/package-windows.sh [BUILD_DIR [OUTPUT_DIR]]     (defaults: build-windows, BUILD_DIR)
-# It holds sarvelo.exe, the Qt and MinGW runtime DLLs it and its Qt plugins load, the plugins,
-# Sarvelo's own licence (LICENSE.txt), the licence texts of what it ships and README.txt, in one
-# folder named like the zip.
+# The zip holds sarvelo.exe, the Qt and MinGW runtime DLLs it and its Qt plugins load, the
+# plugins, Sarvelo's own licence (LICENSE.txt), the licence texts of what it ships and README.txt,
+# in one folder named like the zip; the installer installs the same files (scripts/package-msi.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -73,6 +74,9 @@ done
 licences=$root/LICENSES
 mkdir -p "$licences/Qt" "$licences/MinGW-w64"
 cp -r "$kit/LICENSES/." "$licences/Qt/"
+# Qt's public-domain parts have an empty folder each, no text (its 3rdparty README names them);
+# the installer, which holds files only, would leave them out.
+find "$licences/Qt" -type d -empty -delete
 # libstdc++ and libgcc: GPL 3 with the GCC Runtime Library Exception; libwinpthread: MIT-style.
 cp /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright \
     "$licences/MinGW-w64/gcc-runtime-copyright.txt"
@@ -89,3 +93,4 @@ stamp=$(git log -1 --format=%cd --date=format:%Y%m%d%H%M.%S 2>/dev/null || date 
 find "$root" -exec touch -h -t "$stamp" {} +
 (cd "$stage" && find "$name" | LC_ALL=C sort | zip -q -X -9 -@ "$zip_file")
 echo "$zip_file"
+scripts/package-msi.sh "$root" "$version" "$out_dir"

@@ -34,7 +34,7 @@ fail() {
     exit 1
 }
 
-zip=$("$source_dir/scripts/package-windows.sh" "$build_dir" "$work")
+zip=$("$source_dir/scripts/package-windows.sh" "$build_dir" "$work" | grep '\.zip$')
 mkdir "$work/unpacked"
 unzip -q "$zip" -d "$work/unpacked"
 app=$work/unpacked/$(basename "$zip" .zip)
