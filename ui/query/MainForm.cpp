@@ -185,7 +185,7 @@ void MainForm::mnuFileExit_Click()
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible())
             window->close();
-    endProcessNow(EXIT_SUCCESS);
+    endAsAsked();
 }
 
 void MainForm::Form_Resize()
@@ -230,6 +230,6 @@ void MainForm::closeEvent(QCloseEvent* event)
     // A fill waiting in its yield must never resume on a window that has gone.
     if (m_filling) {
         hide();
-        endProcessNow(EXIT_SUCCESS);
+        endAsAsked();
     }
 }
