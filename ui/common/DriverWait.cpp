@@ -1,6 +1,7 @@
 #include "ui/common/DriverWait.h"
 
 #include "ui/common/CloseRequest.h"
+#include "ui/common/CommandQueue.h"
 #include "ui/common/ProcessEnd.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ protected:
 void waitForDriver(const std::function<void()>& call, const QWidget* closeEnds)
 {
     const WaitPointer pointer;
+    const CommandQueue::Hold commandsHeld;
     const QuitWatch quitEnds;
     std::optional<CloseRequest> closeRequest;
     if (closeEnds)
