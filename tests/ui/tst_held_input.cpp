@@ -1,16 +1,19 @@
 #include "FramedScreen.h"
+#include "Listener.h"
 #include "LoginDialog.h"
 #include "Modal.h"
 #include "TestServer.h"
 #include "app/Forms.h"
 #include "app/Module1.h"
 #include "db/Connection.h"
+#include "ui/common/MessageBox.h"
 #include "ui/query/MainForm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -253,6 +256,58 @@ private slots:
             QTest::addRow("after a cancelled login and a failed run, %d", time)
                 << QByteArray("after a cancelled login");
     }
+    // The dialog is modal, so its close box during its own trial sign-in waits with the other
+    // input; the failure message then comes first, over the dialog, and the close comes to
+    // nothing, as when the call held the window.
+    void theLoginDialogsCloseBoxDuringItsTrialSignInComesToNothing()
+    {
+        const Listener silent(Listener::Mode::Silent);
+        const QByteArray port = qgetenv("PGPORT");
+        qputenv("PGPORT", QByteArray::number(silent.port()));
+        bool asked = false;
+        bool openAtMessage = false;
+        bool openAfterMessage = false;
+        QString message;
+        Modal::whenShown(QStringLiteral("LoginForm"), [&](QWidget& dialog) {
+            if (!QTest::qWaitFor([&] { return dialog.frameGeometry().size() != dialog.size(); },
+                                 10'000)) {
+                dialog.close();
+                return;
+            }
+            for (const auto& [box, text] : {std::pair{"txtServer", QStringLiteral("127.0.0.1")},
+                                            {"txtDatabase", TestServer::database()},
+                                            {"txtUser", TestServer::user()},
+                                            {"txtPassword", TestServer::password()}})
+                dialog.findChild<QLineEdit*>(QLatin1String(box))->setText(text);
+            QTimer::singleShot(1'000, [&] {
+                askWindowManagerToClose(dialog);
+                asked = true;
+            });
+            // Read as a user would, for a while: the input held meanwhile comes in under it.
+            setBeforeEachMessage([&](const QString& text) {
+                message = text;
+                openAtMessage = dialog.isVisible();
+                QTimer::singleShot(500, [] {
+                    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                        box->accept();
+                });
+            });
+            dialog.findChild<QPushButton*>(QStringLiteral("cmdConnect"))->click();
+            openAfterMessage = dialog.isVisible();
+            dialog.close();
+        });
+        Forms::mainForm().mnuFileConnect_Click();
+        setBeforeEachMessage({});
+        Modal::disarm();
+        qputenv("PGPORT", port);
+
+        QVERIFY(asked);
+        QVERIFY2(message.startsWith(QStringLiteral("Failed to connect to SQL server.")),
+                 qPrintable(message));
+        QVERIFY(openAtMessage);
+        QVERIFY(openAfterMessage);
+    }
+
     // The process ends at once, as Exit during a fill ends it: nothing else could end the wait.
     // What the child prints to its error output is read too: nothing there may look like a
     // crash.
