@@ -106,8 +106,15 @@ private slots:
         QTimer::singleShot(500, [&] {
             bus->startPress(reader, QStringLiteral("push button"), QStringLiteral("Run SQL Query"));
         });
-        QTimer::singleShot(
-            1'500, [&] { counter = std::thread([&] { sessionsDuringHold = otherSessions(); }); });
+        QTimer::singleShot(1'500, [&] {
+            counter = std::thread([&] {
+                try {
+                    sessionsDuringHold = otherSessions();
+                } catch (const db::Error& error) {
+                    sessionsDuringHold = error.description();
+                }
+            });
+        });
         bool waitPointerAtMessage = true;
         setBeforeEachMessage(
             [&](const QString&) { waitPointerAtMessage = QApplication::overrideCursor(); });
@@ -116,7 +123,8 @@ private slots:
         Forms::mainForm().mnuFileRun_Click();
         Modal::disarm();
         setBeforeEachMessage({});
-        counter.join();
+        if (counter.joinable())
+            counter.join();
         reader.waitForFinished();
 
         QCOMPARE(reader.exitCode(), 0);
