@@ -5,11 +5,14 @@ set -euo pipefail
 build_packages=(cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
                 unixodbc unixodbc-dev fonts-dejavu-core)
 demo_packages=(libsqliteodbc sqlite3 tdsodbc fonts-ipafont-gothic fonts-noto-color-emoji)
+# dbus-daemon, at-spi2-core and pyatspi: the accessibility bus through which a test sends
+# commands as a screen reader does.
 test_packages=(postgresql odbc-postgresql tdsodbc binutils-mingw-w64-i686 imagemagick
                librsvg2-bin python3 xvfb xauth openbox clang-format
                clang-14 libclang-rt-14-dev libfuzzer-14-dev
                libicu72 libxml2 libssl3 libgssapi-krb5-2 libreadline8 libossp-uuid16 xz-utils
-               freetds-bin locales openssl libnss-wrapper)
+               freetds-bin locales openssl libnss-wrapper
+               dbus-daemon at-spi2-core python3-pyatspi gir1.2-atspi-2.0)
 # The Debian package (scripts/package-deb.sh), lintian's check of it, and its test, which
 # installs it and signs in as a user of its own on an X server.
 package_packages=(dpkg-dev lintian desktop-file-utils xvfb xauth openbox xdotool xclip imagemagick

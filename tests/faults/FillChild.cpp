@@ -29,7 +29,7 @@ constexpr qint64 spareAddressSpace = qint64(256) << 20;
 constexpr int endAfterMilliseconds = 300;
 // How long into a run the server holds the child asks whether its window answers, past the
 // five seconds after which Windows counts a window that has not read its messages as hung, and
-// then presses the close box.
+// then asks to end.
 constexpr int askAfterMilliseconds = 6'000;
 constexpr int closeAfterMilliseconds = 7'500;
 
@@ -111,16 +111,30 @@ int childMain(int argc, char** argv, Mode mode, const QString& statement)
         std::fflush(stdout);
         return 3;
     case Mode::CloseBoxWhileHeld:
+    case Mode::PostedCloseWhileHeld:
+    case Mode::SessionEndWhileHeld:
+#ifdef Q_OS_WIN
         QTimer::singleShot(askAfterMilliseconds, [&form] { CloseBox::askWhetherItAnswers(form); });
-        QTimer::singleShot(closeAfterMilliseconds, [&form] {
+#endif
+        QTimer::singleShot(closeAfterMilliseconds, [&form, mode] {
             std::puts("asked");
             std::fflush(stdout);
-            CloseBox::press(form);
+            if (mode == Mode::CloseBoxWhileHeld)
+                CloseBox::press(form);
+            else if (mode == Mode::PostedCloseWhileHeld)
+                CloseBox::postClose(form);
+            else
+                CloseBox::endSession(form);
         });
-        QueryWindow::run(statement);
-        std::puts("resumed");
-        std::fflush(stdout);
-        return 3;
+        // Started from the application's event loop, as a user's run is: the platform's end of
+        // a session quits that loop only.
+        QTimer::singleShot(0, [&statement] {
+            QueryWindow::run(statement);
+            std::puts("resumed");
+            std::fflush(stdout);
+            QCoreApplication::exit(3);
+        });
+        return application.exec();
     }
     endProcessNow(EXIT_SUCCESS);
 }
@@ -148,11 +162,17 @@ Outcome run(Mode mode, const QString& statement)
         environment.insert(QStringLiteral("PGPORT"), qEnvironmentVariable("SARVELO_TEST_PGPORT"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // The close box needs a window of the platform's own, not an offscreen one.
+    // The close box and the messages of a session's end need a window of the platform's own,
+    // not an offscreen one; only Windows has them.
+    const bool held = mode == Mode::CloseBoxWhileHeld || mode == Mode::PostedCloseWhileHeld ||
+                      mode == Mode::SessionEndWhileHeld;
+#ifdef Q_OS_WIN
     const QStringList arguments =
-        mode == Mode::CloseBoxWhileHeld
-            ? QStringList{QStringLiteral("-platform"), QStringLiteral("windows")}
-            : QStringList{};
+        held ? QStringList{QStringLiteral("-platform"), QStringLiteral("windows")} : QStringList{};
+#else
+    Q_UNUSED(held);
+    const QStringList arguments;
+#endif
     child.start(QCoreApplication::applicationFilePath(), arguments);
     Outcome outcome;
     QElapsedTimer sinceAsked;

@@ -14,7 +14,10 @@ enum class Mode {
     OutOfMemory,       // runs with little address space to spare, and reports what the list kept
     ExitWhileWaiting,  // triggers Exit a moment into the fill
     CloseWhileWaiting, // closes the window from its close box a moment into the fill
-    CloseBoxWhileHeld, // presses the close box as the platform does while the server holds the run
+    // While the server holds the run, in the application's own event loop:
+    CloseBoxWhileHeld,    // presses the close box as the platform does
+    PostedCloseWhileHeld, // posts the window the close a task manager posts (Windows only)
+    SessionEndWhileHeld,  // ends the session as the platform tells the application
 };
 
 struct Outcome {

@@ -228,17 +228,30 @@ private slots:
                                 .arg(outcome.endMilliseconds)));
     }
 
-    void aHeldRunLeavesTheWindowAnsweringAndItsCloseBoxEndsTheProcessAtOnce()
+    void aHeldRunLeavesTheWindowAnsweringAndAnEndAskedForEndsTheProcessAtOnce_data()
     {
+        QTest::addColumn<FillChild::Mode>("mode");
+        QTest::newRow("close box") << FillChild::Mode::CloseBoxWhileHeld;
+        QTest::newRow("close posted to the window") << FillChild::Mode::PostedCloseWhileHeld;
+        QTest::newRow("end of the session") << FillChild::Mode::SessionEndWhileHeld;
+    }
+    // Nothing but the end of the process could end the wait; a Quit that only ended the event
+    // loops once left the window thread turning at full speed until the call returned.
+    void aHeldRunLeavesTheWindowAnsweringAndAnEndAskedForEndsTheProcessAtOnce()
+    {
+        QFETCH(FillChild::Mode, mode);
 #ifndef Q_OS_WIN
-        QSKIP("Qt's X11 layer holds a window manager's close request with the user's input, "
-              "and the tests' windows here are offscreen");
+        if (mode != FillChild::Mode::SessionEndWhileHeld)
+            QSKIP("The tests' windows here are offscreen: the close box under X11 is "
+                  "ui_held_input's, "
+                  "on a display openbox frames, and a posted WM_CLOSE is Windows's own");
 #endif
-        const FillChild::Outcome outcome =
-            FillChild::run(FillChild::Mode::CloseBoxWhileHeld, server.heldStatement(20));
+        const FillChild::Outcome outcome = FillChild::run(mode, server.heldStatement(20));
         QCOMPARE(outcome.status, QProcess::NormalExit);
         QCOMPARE(outcome.code, 0);
+#ifdef Q_OS_WIN
         QVERIFY2(outcome.output.contains("answers"), outcome.output.constData());
+#endif
         QVERIFY2(!outcome.output.contains("resumed"), outcome.output.constData());
         QVERIFY2(outcome.endMilliseconds >= 0 && outcome.endMilliseconds < longestEndMs,
                  qPrintable(QStringLiteral("the process ended %1 ms after it was asked to")

@@ -1,15 +1,21 @@
 #include "FramedScreen.h"
+#include "Listener.h"
+#include "LoginDialog.h"
+#include "Modal.h"
 #include "TestServer.h"
 #include "app/Forms.h"
 #include "app/Module1.h"
 #include "db/Connection.h"
+#include "ui/common/MessageBox.h"
 #include "ui/query/MainForm.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -122,13 +128,36 @@ qint64 pingMilliseconds(xcb_window_t window)
     return answered;
 }
 
-// In a process of its own, as it ends: signs in, starts a run the server holds and has the
-// window manager close the query window a moment into it.
-int closeBoxDuringAHeldRun()
+// The start-up login cancelled, a run that fails as nothing was signed in to, and then the
+// sign-in: the shared connection is made inside a wait, after the first wait began.
+bool signInAfterACancelledLogin(MainForm& form)
 {
-    Module1::cnSQL().setConnectionString(TestServer::connectionString());
+    Modal::whenShown(QStringLiteral("LoginForm"), [](QWidget& dialog) {
+        dialog.findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+    });
+    Module1::Main();
+    Modal::Message failed;
+    Modal::acceptMessage(failed);
+    form.mnuFileRun_Click();
+    Modal::disarm();
+    return failed.shown && !LoginDialog::signIn(QStringLiteral("127.0.0.1"), TestServer::database(),
+                                                TestServer::user(), TestServer::password())
+                                .shown;
+}
+
+// In a process of its own, as it ends: signs in (at once, or in the order of commands named),
+// starts a run the server holds and has the window manager close the query window a moment
+// into it.
+int closeBoxDuringAHeldRun(const QByteArray& order)
+{
     MainForm& form = Forms::mainForm();
-    form.show();
+    if (order == "after a cancelled login") {
+        if (!signInAfterACancelledLogin(form))
+            return 4;
+    } else {
+        Module1::cnSQL().setConnectionString(TestServer::connectionString());
+        form.show();
+    }
     // A window manager closes only the windows it has framed.
     if (!QTest::qWaitForWindowExposed(&form) ||
         !QTest::qWaitFor([&form] { return form.frameGeometry().size() != form.size(); }, 10'000))
@@ -216,12 +245,78 @@ private slots:
                  qPrintable(QStringLiteral("the ping was answered after %1 ms").arg(answered)));
     }
 
+    void theCloseBoxDuringAHeldRunEndsTheProcessAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("order");
+        QTest::newRow("signed in") << QByteArray("signed in");
+        // Each of these once crashed the process a few seconds after the close, or left it
+        // waiting for the call: the static objects made after the first wait were destroyed
+        // under it.
+        for (int time = 1; time <= 3; ++time)
+            QTest::addRow("after a cancelled login and a failed run, %d", time)
+                << QByteArray("after a cancelled login");
+    }
+    // The dialog is modal, so its close box during its own trial sign-in waits with the other
+    // input; the failure message then comes first, over the dialog, and the close comes to
+    // nothing, as when the call held the window.
+    void theLoginDialogsCloseBoxDuringItsTrialSignInComesToNothing()
+    {
+        const Listener silent(Listener::Mode::Silent);
+        const QByteArray port = qgetenv("PGPORT");
+        qputenv("PGPORT", QByteArray::number(silent.port()));
+        bool asked = false;
+        bool openAtMessage = false;
+        bool openAfterMessage = false;
+        QString message;
+        Modal::whenShown(QStringLiteral("LoginForm"), [&](QWidget& dialog) {
+            if (!QTest::qWaitFor([&] { return dialog.frameGeometry().size() != dialog.size(); },
+                                 10'000)) {
+                dialog.close();
+                return;
+            }
+            for (const auto& [box, text] : {std::pair{"txtServer", QStringLiteral("127.0.0.1")},
+                                            {"txtDatabase", TestServer::database()},
+                                            {"txtUser", TestServer::user()},
+                                            {"txtPassword", TestServer::password()}})
+                dialog.findChild<QLineEdit*>(QLatin1String(box))->setText(text);
+            QTimer::singleShot(1'000, [&] {
+                askWindowManagerToClose(dialog);
+                asked = true;
+            });
+            // Read as a user would, for a while: the input held meanwhile comes in under it.
+            setBeforeEachMessage([&](const QString& text) {
+                message = text;
+                openAtMessage = dialog.isVisible();
+                QTimer::singleShot(500, [] {
+                    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                        box->accept();
+                });
+            });
+            dialog.findChild<QPushButton*>(QStringLiteral("cmdConnect"))->click();
+            openAfterMessage = dialog.isVisible();
+            dialog.close();
+        });
+        Forms::mainForm().mnuFileConnect_Click();
+        setBeforeEachMessage({});
+        Modal::disarm();
+        qputenv("PGPORT", port);
+
+        QVERIFY(asked);
+        QVERIFY2(message.startsWith(QStringLiteral("Failed to connect to SQL server.")),
+                 qPrintable(message));
+        QVERIFY(openAtMessage);
+        QVERIFY(openAfterMessage);
+    }
+
     // The process ends at once, as Exit during a fill ends it: nothing else could end the wait.
+    // What the child prints to its error output is read too: nothing there may look like a
+    // crash.
     void theCloseBoxDuringAHeldRunEndsTheProcessAtOnce()
     {
+        QFETCH(QByteArray, order);
         QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QLatin1String(closeBoxChild)});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QLatin1String(closeBoxChild), QString::fromLatin1(order)});
         QVERIFY(child.waitForStarted());
         QElapsedTimer sinceAsked;
         QByteArray output;
@@ -235,8 +330,10 @@ private slots:
         }
         output += child.readAllStandardOutput();
         const qint64 ended = sinceAsked.isValid() ? sinceAsked.elapsed() : -1;
+        const QByteArray errors = child.readAllStandardError();
         QVERIFY2(output.contains("asked"), output.constData());
         QVERIFY2(!output.contains("resumed"), output.constData());
+        QVERIFY2(!errors.contains("X11"), errors.constData());
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         QVERIFY2(
@@ -248,9 +345,10 @@ private slots:
 int main(int argc, char** argv)
 {
     // The child shows its window on the test's own display, which it inherits.
-    if (argc > 1 && std::strcmp(argv[1], closeBoxChild) == 0) {
+    if (argc > 2 && std::strcmp(argv[1], closeBoxChild) == 0) {
+        const QByteArray order = argv[2];
         QApplication application(argc, argv);
-        return closeBoxDuringAHeldRun();
+        return closeBoxDuringAHeldRun(order);
     }
     FramedScreen framed;
     screenProblem = framed.start();

@@ -13,13 +13,32 @@ namespace {
 
 // Set while a wait lets the close box end the process.
 bool closeEndsProcess = false;
+QtMessageHandler nextHandler = nullptr;
 
-// Qt ends the process through exit() when its X connection breaks, and exit() would run the
-// static destructors under a driver call still running on its own thread.
-void endAtOnceIfClosed()
+// Whether the X server still takes connections.
+bool displayAnswers()
 {
-    if (closeEndsProcess)
-        endProcessNow(EXIT_SUCCESS);
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool answers = !xcb_connection_has_error(connection);
+    xcb_disconnect(connection);
+    return answers;
+}
+
+// Qt reports its broken X connection with this warning and then ends the process through
+// exit(), whose static destructors would run under the driver call still running on its own
+// thread: the process ends here instead, before anything is destroyed. The window manager that
+// ended the connection did so for the close box; only a server that has gone is worth a word.
+void endWhereTheConnectionBreaks(QtMsgType type, const QMessageLogContext& context,
+                                 const QString& message)
+{
+    if (closeEndsProcess && type == QtWarningMsg &&
+        message.startsWith(QLatin1String("The X11 connection broke"))) {
+        if (displayAnswers())
+            endAsAsked();
+        nextHandler(type, context, message);
+        endProcessNow(EXIT_FAILURE);
+    }
+    nextHandler(type, context, message);
 }
 
 xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
@@ -55,14 +74,14 @@ public:
         std::vector<xcb_atom_t> duringWait = m_offered;
         std::erase(duringWait, atomNamed(connection, "WM_DELETE_WINDOW"));
         setProtocols(duringWait);
-        static const bool registered = std::atexit(endAtOnceIfClosed) == 0;
-        Q_UNUSED(registered);
+        nextHandler = qInstallMessageHandler(endWhereTheConnectionBreaks);
         closeEndsProcess = true;
     }
 
     ~Watch()
     {
         closeEndsProcess = false;
+        qInstallMessageHandler(nextHandler);
         setProtocols(m_offered);
     }
 

@@ -1,6 +1,8 @@
 #include "ui/common/DriverWait.h"
 
 #include "ui/common/CloseRequest.h"
+#include "ui/common/CommandQueue.h"
+#include "ui/common/ProcessEnd.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -36,11 +38,32 @@ public:
     WaitPointer& operator=(const WaitPointer&) = delete;
 };
 
+// A session that ends (an X session manager's "Die", Windows's WM_ENDSESSION) asks the
+// application to quit, which makes every event loop return at once, the wait's too, long before
+// the call it waits for: the process ends instead.
+class QuitWatch : public QObject {
+public:
+    QuitWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~QuitWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    QuitWatch(const QuitWatch&) = delete;
+    QuitWatch& operator=(const QuitWatch&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit)
+            endAsAsked();
+        return false;
+    }
+};
+
 } // namespace
 
 void waitForDriver(const std::function<void()>& call, const QWidget* closeEnds)
 {
     const WaitPointer pointer;
+    const CommandQueue::Hold commandsHeld;
+    const QuitWatch quitEnds;
     std::optional<CloseRequest> closeRequest;
     if (closeEnds)
         closeRequest.emplace(*closeEnds);

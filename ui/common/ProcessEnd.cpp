@@ -15,3 +15,8 @@ void endProcessNow(int status)
 #endif
     std::_Exit(status);
 }
+
+void endAsAsked()
+{
+    endProcessNow(EXIT_SUCCESS);
+}

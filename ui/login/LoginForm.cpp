@@ -3,6 +3,7 @@
 #include "app/Module1.h"
 #include "db/Connection.h"
 #include "settings/INIModul.h"
+#include "ui/common/CommandQueue.h"
 #include "ui/common/DriverWait.h"
 #include "ui/common/Failure.h"
 #include "ui/common/Icons.h"
@@ -101,8 +102,10 @@ LoginForm::LoginForm()
     setTabOrder(txtPassword, cmdCancel);
     setTabOrder(cmdCancel, cmdConnect);
 
-    connect(cmdConnect, &QPushButton::clicked, this, &LoginForm::cmdConnect_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &LoginForm::cmdCancel_Click);
+    connect(cmdConnect, &QPushButton::clicked, this,
+            [this] { CommandQueue::carryOut([this] { cmdConnect_Click(); }); });
+    connect(cmdCancel, &QPushButton::clicked, this,
+            [this] { CommandQueue::carryOut([this] { cmdCancel_Click(); }); });
 }
 
 void LoginForm::showModal(QWidget& owner)

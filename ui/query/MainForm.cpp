@@ -1,6 +1,7 @@
 #include "ui/query/MainForm.h"
 
 #include "app/Forms.h"
+#include "ui/common/CommandQueue.h"
 #include "ui/common/Failure.h"
 #include "ui/common/Icons.h"
 #include "ui/common/ProcessEnd.h"
@@ -112,7 +113,9 @@ void MainForm::buildMenu()
                              void (MainForm::*command)()) {
         QAction* action = mnuFile->addAction(caption);
         action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, command);
+        connect(action, &QAction::triggered, this, [this, command] {
+            CommandQueue::carryOut([this, command] { (this->*command)(); });
+        });
         return action;
     };
     const auto separator = [this](const char* name) {
@@ -155,8 +158,9 @@ void MainForm::buildToolbar(QWidget* client)
         widget->setFixedSize(std::max(81, widget->sizeHint().width()), 68);
         widget->installEventFilter(noToolTips);
     }
-    connect(Toolbar1, &QToolBar::actionTriggered, this,
-            [this](QAction* button) { Toolbar1_ButtonClick(*button); });
+    connect(Toolbar1, &QToolBar::actionTriggered, this, [this](QAction* button) {
+        CommandQueue::carryOut([this, button] { Toolbar1_ButtonClick(*button); });
+    });
 }
 
 void MainForm::Toolbar1_ButtonClick(const QAction& button)
@@ -185,7 +189,7 @@ void MainForm::mnuFileExit_Click()
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible())
             window->close();
-    endProcessNow(EXIT_SUCCESS);
+    endAsAsked();
 }
 
 void MainForm::Form_Resize()
@@ -230,6 +234,6 @@ void MainForm::closeEvent(QCloseEvent* event)
     // A fill waiting in its yield must never resume on a window that has gone.
     if (m_filling) {
         hide();
-        endProcessNow(EXIT_SUCCESS);
+        endAsAsked();
     }
 }
