@@ -73,7 +73,7 @@ void expectCutShort(const FillChild::Outcome& outcome)
     QCOMPARE(outcome.figure("icon"), int(QMessageBox::Warning));
     const QByteArray text = "text Not enough memory for the whole result.\n\nThe list shows only "
                             "its first " +
-                            QByteArray::number(rows) + " rows.\n";
+                            QByteArray::number(rows) + (rows == 1 ? " row.\n" : " rows.\n");
     QVERIFY2(outcome.output.contains(text), outcome.output.constData());
     QCOMPARE(outcome.figure("at-rest"), 1);
     QVERIFY2(outcome.figure("next-message") == 0, outcome.output.constData());
@@ -304,13 +304,19 @@ private slots:
 
     // The worker runs out of memory turning the last row's value into text: the rows before
     // stay, the fill ends, the user is told, and the process lives on.
+    void runningOutOfMemoryWhileReadingKeepsTheRowsBefore_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("199 before it") << 200;
+        QTest::newRow("one before it") << 2;
+    }
     void runningOutOfMemoryWhileReadingKeepsTheRowsBefore()
     {
+        QFETCH(int, rows);
         if (sanitized)
             QSKIP("a sanitizer needs more address space than it leaves the program");
         if (const QString why = ChildMemory::whyNoLimit(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        constexpr int rows = 200;
         const FillChild::Outcome outcome =
             FillChild::run(FillChild::Mode::OutOfMemory, FaultServer::hugeLastValue(rows));
         expectCutShort(outcome);
