@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/PaintingThreads.h"
 #include "ui/common/Failure.h"
 #include "ui/common/ProcessEnd.h"
 
@@ -9,6 +10,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Sarvelo"));
     setApplicationDisplayName(QString());
+    keepPaintingThreadsStarted();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -58,6 +59,15 @@ public:
     // The connection string of the server the other tests share, for a process of the tests'
     // own that only reads from it.
     static QString sharedConnectionString();
+
+    // A way the driver can be told to read a result, by options added to the connection string:
+    // whether it holds the whole result before the first row is taken, or a few rows at a time.
+    struct ReadingMode {
+        const char* name;
+        QString connectionOptions;
+        bool driverHoldsResult;
+    };
+    static QList<ReadingMode> readingModes();
 
 private:
     struct Own;

@@ -11,9 +11,12 @@
 #include "ui/common/ProcessEnd.h"
 #include "ui/query/MainForm.h"
 #include "ui/query/ResultList.h"
+#include "ui/query/SystemPages.h"
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 #include <cstdio>
 
@@ -23,8 +26,8 @@ namespace {
 
 constexpr const char* modeVariable = "FILL_CHILD_MODE";
 constexpr const char* statementVariable = "FILL_CHILD_STATEMENT";
-// What the child may take beyond the address space it has when the run starts.
-constexpr qint64 spareAddressSpace = qint64(256) << 20;
+constexpr const char* spareVariable = "FILL_CHILD_SPARE_BYTES";
+constexpr const char* optionsVariable = "FILL_CHILD_CONNECTION_OPTIONS";
 // How long after the fill's first yield the child ends itself.
 constexpr int endAfterMilliseconds = 300;
 // How long into a run the server holds the child asks whether its window answers, past the
@@ -62,12 +65,101 @@ void reportRun(const Modal::Message& message)
         std::printf("text %s\n", qPrintable(message.text));
 }
 
+// Keeps the window busy as a user would while memory runs short: a turn of its event loop
+// every millisecond, and every tenth of a second a new size and a repaint at once, which waits
+// for every part of the paint however Qt shares it out.
+class BusyWindow {
+public:
+    explicit BusyWindow(QWidget& window) : m_window(window)
+    {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(1);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_tick.start();
+    }
+
+    // The longest time without a turn since the last time this was asked.
+    qint64 takeLongestGapMs()
+    {
+        const qint64 longest = qMax(m_longestGap, m_clock.elapsed() - m_last);
+        m_longestGap = 0;
+        return longest;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.elapsed();
+        m_longestGap = qMax(m_longestGap, now - m_last);
+        m_last = now;
+        if (now - m_lastRepaint < 100)
+            return;
+        m_lastRepaint = now;
+        m_grow = !m_grow;
+        m_window.resize(m_window.size() + (m_grow ? QSize(1, 1) : QSize(-1, -1)));
+        m_window.repaint();
+    }
+
+    QWidget& m_window;
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longestGap = 0;
+    qint64 m_lastRepaint = 0;
+    bool m_grow = false;
+};
+
+void runOutOfMemory(MainForm& form, const QString& statement)
+{
+    const qint64 before = ChildMemory::residentBytes();
+    ChildMemory::limitAddressSpace(qEnvironmentVariable(spareVariable).toLongLong());
+    BusyWindow busy(form);
+    const Modal::Message message = QueryWindow::run(statement);
+    report("longest-gap", busy.takeLongestGapMs());
+    reportRun(message);
+    report("icon", message.icon);
+    report("at-rest", QueryWindow::list().isVisible() && form.cursor().shape() == Qt::ArrowCursor &&
+                          Module1::cnSQL().State() == 0);
+    report("full", ChildMemory::residentBytes() - before);
+
+    const Modal::Message next = QueryWindow::run(QStringLiteral("SELECT 1 AS one"));
+    waitForBackgroundReleases();
+    report("after", ChildMemory::residentBytes() - before);
+    report("next-message", next.shown ? 1 : 0);
+    if (next.shown)
+        std::printf("next-text %s\n", qPrintable(next.text));
+    report("next-rows", QueryWindow::rowCount());
+    report("next-one", QueryWindow::line(0) == QStringList{QStringLiteral("1")} ? 1 : 0);
+    report("next-longest-gap", busy.takeLongestGapMs());
+    form.findChild<QAction*>(QStringLiteral("mnuFileExit"))->trigger();
+}
+
+// Room for the image and its painter, none for a thread's stack.
+void paintWithNoRoomForAThread()
+{
+    ChildMemory::limitAddressSpace(qint64(2) << 20);
+    // A span a line: Qt shares a translucent fill of this many lines out to every thread of its
+    // pool.
+    QImage image(16, 4096, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QColor(255, 0, 0, 128));
+    painter.end();
+    report("painted", image.pixelColor(0, image.height() - 1) != QColor(Qt::white) ? 1 : 0);
+}
+
 int childMain(int argc, char** argv, Mode mode, const QString& statement)
 {
     Application application(argc, argv);
+    if (mode == Mode::PaintWithNoRoomForAThread) {
+        paintWithNoRoomForAThread();
+        endProcessNow(EXIT_SUCCESS);
+    }
     MainForm& form = QueryWindow::form();
     form.show();
-    Module1::cnSQL().setConnectionString(FaultServer::sharedConnectionString());
+    Module1::cnSQL().setConnectionString(FaultServer::sharedConnectionString() +
+                                         qEnvironmentVariable(optionsVariable));
     // The driver loaded, the window laid out and a worker's memory set up, so that what
     // follows is the run's own.
     QueryWindow::run(QStringLiteral("SELECT 1 AS one UNION ALL SELECT 2"));
@@ -82,15 +174,11 @@ int childMain(int argc, char** argv, Mode mode, const QString& statement)
         reportRun(message);
         break;
     }
-    case Mode::OutOfMemory: {
-        ChildMemory::limitAddressSpace(spareAddressSpace);
-        const Modal::Message message = QueryWindow::run(statement);
-        reportRun(message);
-        report("at-rest", QueryWindow::list().isVisible() &&
-                              form.cursor().shape() == Qt::ArrowCursor &&
-                              Module1::cnSQL().State() == 0);
+    case Mode::OutOfMemory:
+        runOutOfMemory(form, statement);
         break;
-    }
+    case Mode::PaintWithNoRoomForAThread:
+        break;
     case Mode::ExitWhileWaiting:
     case Mode::CloseWhileWaiting:
         // The parent times the end from the moment it is asked for, as a timer can fire late on
@@ -150,12 +238,14 @@ qint64 Outcome::figure(const char* name) const
     return -1;
 }
 
-Outcome run(Mode mode, const QString& statement)
+Outcome run(Mode mode, const QString& statement, const Shortage& shortage)
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QLatin1String(modeVariable), QString::number(int(mode)));
     environment.insert(QLatin1String(statementVariable), statement);
+    environment.insert(QLatin1String(spareVariable), QString::number(shortage.spareBytes));
+    environment.insert(QLatin1String(optionsVariable), shortage.connectionOptions);
     // The child signs in to the shared server, whose port the driver takes from PGPORT; this
     // process's PGPORT may name a server of the test's own (and under Wine always does).
     if (qEnvironmentVariableIsSet("SARVELO_TEST_PGPORT"))
@@ -179,7 +269,7 @@ Outcome run(Mode mode, const QString& statement)
     QElapsedTimer sinceStart;
     sinceStart.start();
     while (child.state() != QProcess::NotRunning) {
-        if (sinceStart.elapsed() > 300'000) {
+        if (sinceStart.elapsed() > (mode == Mode::PaintWithNoRoomForAThread ? 30'000 : 300'000)) {
             child.kill();
             child.waitForFinished();
             break;

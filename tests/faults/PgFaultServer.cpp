@@ -121,3 +121,9 @@ QString FaultServer::sharedConnectionString()
 {
     return TestServer::connectionString();
 }
+
+QList<FaultServer::ReadingMode> FaultServer::readingModes()
+{
+    return {{"through a server cursor", QStringLiteral(";UseDeclareFetch=1;Fetch=1000"), false},
+            {"whole in the driver", QStringLiteral(";UseDeclareFetch=0"), true}};
+}

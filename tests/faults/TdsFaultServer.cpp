@@ -154,3 +154,9 @@ QString FaultServer::sharedConnectionString()
     const SqlServer::Login login = SqlServer::login().value();
     return connectionString(login.server, login.user, login.password, login.database);
 }
+
+// FreeTDS reads a result as the server sends it, whatever it is told.
+QList<FaultServer::ReadingMode> FaultServer::readingModes()
+{
+    return {{"as the server sends it", QString(), false}};
+}

@@ -60,6 +60,27 @@ int numberedRows()
     return row;
 }
 
+// A child whose fill ran out of memory: every row it kept is whole and in order, it said once
+// how many it kept, the window came to rest, the next run showed its one row, and Exit ended
+// the process.
+void expectCutShort(const FillChild::Outcome& outcome)
+{
+    QCOMPARE(outcome.status, QProcess::NormalExit);
+    QCOMPARE(outcome.code, 0);
+    const qint64 rows = outcome.figure("rows");
+    QCOMPARE(outcome.figure("numbered"), rows);
+    QCOMPARE(outcome.figure("message"), 1);
+    QCOMPARE(outcome.figure("icon"), int(QMessageBox::Warning));
+    const QByteArray text = "text Not enough memory for the whole result.\n\nThe list shows only "
+                            "its first " +
+                            QByteArray::number(rows) + (rows == 1 ? " row.\n" : " rows.\n");
+    QVERIFY2(outcome.output.contains(text), outcome.output.constData());
+    QCOMPARE(outcome.figure("at-rest"), 1);
+    QVERIFY2(outcome.figure("next-message") == 0, outcome.output.constData());
+    QCOMPARE(outcome.figure("next-rows"), 1);
+    QCOMPARE(outcome.figure("next-one"), 1);
+}
+
 } // namespace
 
 // What a fill keeps when the server fails it part-way, written once for every driver: the
@@ -295,22 +316,85 @@ private slots:
     }
 
     // The worker runs out of memory turning the last row's value into text: the rows before
-    // stay, the fill ends as after any other failure, and the process lives on.
+    // stay, the fill ends, the user is told, and the process lives on.
+    void runningOutOfMemoryWhileReadingKeepsTheRowsBefore_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("199 before it") << 200;
+        QTest::newRow("one before it") << 2;
+    }
     void runningOutOfMemoryWhileReadingKeepsTheRowsBefore()
+    {
+        QFETCH(int, rows);
+        if (sanitized)
+            QSKIP("a sanitizer needs more address space than it leaves the program");
+        if (const QString why = ChildMemory::whyNoLimit(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const FillChild::Outcome outcome =
+            FillChild::run(FillChild::Mode::OutOfMemory, FaultServer::hugeLastValue(rows));
+        expectCutShort(outcome);
+        QCOMPARE(outcome.figure("rows"), rows - 1);
+    }
+
+    // Qt's raster engine hands parts of a large fill to its thread pool and waits for each: with
+    // no room left for a new thread, a window that had to start one would wait for good.
+    void paintingNeedsNoNewThreadWhenMemoryRunsOut()
     {
         if (sanitized)
             QSKIP("a sanitizer needs more address space than it leaves the program");
         if (const QString why = ChildMemory::whyNoLimit(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        constexpr int rows = 200;
         const FillChild::Outcome outcome =
-            FillChild::run(FillChild::Mode::OutOfMemory, FaultServer::hugeLastValue(rows));
+            FillChild::run(FillChild::Mode::PaintWithNoRoomForAThread, QString());
         QCOMPARE(outcome.status, QProcess::NormalExit);
         QCOMPARE(outcome.code, 0);
-        QCOMPARE(outcome.figure("message"), 0);
-        QCOMPARE(outcome.figure("at-rest"), 1);
-        QCOMPARE(outcome.figure("rows"), rows - 1);
-        QCOMPARE(outcome.figure("numbered"), rows - 1);
+        QCOMPARE(outcome.figure("painted"), 1);
+    }
+
+    // More rows than memory holds, whether the driver holds the whole result or a few rows at a
+    // time: the list keeps the rows read so far, the window answers throughout, the user is
+    // told once, and the next run and Exit work as ever.
+    void aResultLargerThanMemoryKeepsTheRowsSoFarAndSaysSo_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<qint64>("spareBytes");
+        for (const FaultServer::ReadingMode& mode : FaultServer::readingModes()) {
+            for (const qint64 spareMegabytes : {256, 640}) {
+                const qint64 spare = spareMegabytes << 20;
+                // Where the driver holds the result, it must have room for its copy, some 200
+                // bytes of address space a row, and the list none for all of it at 240.
+                const int rows = mode.driverHoldsResult ? int(spare / 420) : 5'000'000;
+                QTest::addRow("%s, %lld MB to spare", mode.name, spareMegabytes)
+                    << mode.connectionOptions << rows << spare;
+            }
+        }
+    }
+    void aResultLargerThanMemoryKeepsTheRowsSoFarAndSaysSo()
+    {
+        QFETCH(QString, options);
+        QFETCH(int, rows);
+        QFETCH(qint64, spareBytes);
+        if (sanitized)
+            QSKIP("a sanitizer needs more address space than it leaves the program");
+        if (const QString why = ChildMemory::whyNoLimit(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        const FillChild::Outcome outcome =
+            FillChild::run(FillChild::Mode::OutOfMemory, FaultServer::longCells(rows, 200, true),
+                           {spareBytes, options});
+        expectCutShort(outcome);
+        const qint64 kept = outcome.figure("rows");
+        QVERIFY2(kept > 1000 && kept < rows, outcome.output.constData());
+        QVERIFY2(outcome.figure("longest-gap") < longestUnansweredMs,
+                 qPrintable(QStringLiteral("the window did not answer for %1 ms")
+                                .arg(outcome.figure("longest-gap"))));
+        // The cleared list's memory went back to the system.
+        const qint64 full = outcome.figure("full");
+        const qint64 after = outcome.figure("after");
+        QVERIFY2(after < full / 4,
+                 qPrintable(QStringLiteral("%1 MB of the list's %2 MB kept after the next run")
+                                .arg(after >> 20)
+                                .arg(full >> 20)));
     }
 
     // The server holds the sign-in or the execute: the window answers all the while, shows the

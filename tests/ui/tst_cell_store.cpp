@@ -259,6 +259,32 @@ private slots:
         expectLines(store, again);
     }
 
+    // The rows from a point on go, with their cells, and the rows added next take their place.
+    void rowsRemovedFromAPointAreAsNeverAdded_data()
+    {
+        QTest::addColumn<qint32>("from");
+        QTest::addColumn<qint32>("kept");
+        QTest::newRow("from the first") << 0 << 0;
+        QTest::newRow("from the one spanning chunks") << 1 << 1;
+        QTest::newRow("from the last") << 2 << 2;
+        QTest::newRow("past the last") << 3 << 3;
+        QTest::newRow("before the first") << -1 << 3;
+    }
+    void rowsRemovedFromAPointAreAsNeverAdded()
+    {
+        QFETCH(qint32, from);
+        QFETCH(qint32, kept);
+        const Lines lines{{"a", "漢"}, {QString(longerThanAChunk, u'b'), "c"}, {QString(), "d"}};
+        CellStore store;
+        fill(store, lines);
+        store.removeRowsFrom(from);
+        expectLines(store, lines.first(kept));
+
+        const Lines next{{"é", "🦀"}, {"e"}};
+        fill(store, next);
+        expectLines(store, lines.first(kept) + next);
+    }
+
     // The memory runs out part-way through a cell that spans chunks: the cell reads as never
     // written, and the cells after it in the row read as written.
     void aCellThatCannotBeStoredLeavesNothingBehind_data()

@@ -151,6 +151,38 @@ private slots:
         QCOMPARE(announced, rows);
     }
 
+    // Lines removed from a point on, whether the view knew of them yet or not, leave the view
+    // with the lines before it, and a line added next follows them.
+    void linesRemovedFromAPointLeaveTheLinesBefore_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("shown") << 500 << false;
+        QTest::newRow("hidden, among those the view knows") << 100'000 << true;
+        QTest::newRow("hidden, among those still held back") << 290'000 << true;
+    }
+    void linesRemovedFromAPointLeaveTheLinesBefore()
+    {
+        QFETCH(int, from);
+        QFETCH(bool, hidden);
+        constexpr int rows = 300'000;
+        ResultList list(nullptr);
+        list.addColumnHeader(QStringLiteral("n"));
+        list.show();
+        list.setVisible(!hidden);
+        for (int row = 0; row < rows; ++row)
+            list.setItemText(list.addListItem(), QString::number(row));
+        list.removeListItemsFrom(from);
+        list.setItemText(list.addListItem(), QStringLiteral("next"));
+        list.setVisible(true);
+
+        const QAbstractItemModel& model = *list.model();
+        QCOMPARE(model.rowCount(), from + 1);
+        QCOMPARE(list.verticalHeader()->count(), from + 1);
+        QCOMPARE(model.index(from - 1, 0).data().toString(), QString::number(from - 1));
+        QCOMPARE(model.index(from, 0).data().toString(), QStringLiteral("next"));
+    }
+
     // A view shows at most 1,024 UTF-16 units of a cell, cut only between whole characters.
     void aLongCellShowsItsStartAndCopiesWhole_data()
     {

@@ -28,6 +28,16 @@ qint32 CellStore::addRow()
     return rowCount() - 1;
 }
 
+void CellStore::removeRowsFrom(qint32 row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    const Row first = m_rows[size_t(row)];
+    m_rows.shrink(size_t(row));
+    m_cellEnds.shrink(first.firstCell);
+    m_text.shrink(first.firstByte);
+}
+
 quint64 CellStore::cellCount(qint32 row) const
 {
     const quint64 end =

@@ -16,6 +16,8 @@ public:
 
     qint32 rowCount() const { return qint32(m_rows.size()); }
     qint32 addRow();
+    // Drops the rows from row on, and their cells, as if they had never been added.
+    void removeRowsFrom(qint32 row);
     // Cells are written once, row after row and left to right, as a result is read; any other
     // write is refused, as is one that would take a row's text past 2 GiB. A cell never written
     // reads as empty.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -77,6 +78,11 @@ private:
     static constexpr size_t chunkSize = chunkBytes / sizeof(T);
     // Releasing this much takes the system about a millisecond.
     static constexpr size_t chunksReleasedInPlace = 8;
+    // What a new chunk leaves the rest of the program: as much as the array holds, up to 64 MiB.
+    // A result too large for memory then ends here, while the window can still paint, read
+    // ahead, lay out the rows it has and say so, rather than wherever the last bytes happen to
+    // be asked for; and a small one still fits where a large one's heap keeps address space.
+    static constexpr size_t mostSpareBytes = size_t(64) << 20;
 
     struct Release {
         void operator()(T* chunk) const { releaseSystemPages(chunk, chunkBytes); }
@@ -84,10 +90,13 @@ private:
     using Chunk = std::unique_ptr<T[], Release>;
 
     // Where the next element goes; a full last chunk gets a new one after it, unless shrinking
-    // left one there already.
+    // left one there already. Looking for the spare costs a few microseconds a chunk.
     T* room()
     {
         if (m_size % chunkSize == 0 && m_size / chunkSize == m_chunks.size()) {
+            const size_t spare = std::min(mostSpareBytes, m_chunks.size() * chunkBytes);
+            if (!systemCouldGive(chunkBytes + spare))
+                throw std::bad_alloc();
             Chunk chunk(static_cast<T*>(takeSystemPages(chunkBytes)));
             m_chunks.push_back(std::move(chunk));
         }

@@ -5,6 +5,7 @@
 #include "ui/query/ResultList.h"
 
 #include <QCoreApplication>
+#include <new>
 #include <optional>
 
 namespace {
@@ -21,11 +22,32 @@ private:
     bool& m_filling;
 };
 
+// Runs a step of the row loop, skipped on failure like every other, and remembers whether it
+// ran out of memory.
+class RowStep {
+public:
+    template <typename Step> void operator()(Step&& step)
+    {
+        try {
+            step();
+        } catch (const std::bad_alloc&) {
+            m_outOfMemory = true;
+        } catch (const std::exception&) {
+        }
+    }
+    bool outOfMemory() const { return m_outOfMemory; }
+
+private:
+    bool m_outOfMemory = false;
+};
+
 } // namespace
 
 // Every step is skipped on failure and the next one runs, so the fill always ends with the
-// pointer reset and the list shown.
-void MainForm::FillResultList()
+// pointer reset and the list shown. Running out of memory alone ends the rows, wherever it
+// happens: every further row would run out too, and a list that silently left rows out would
+// look whole. The list then keeps the lines whose cells were all stored, and the caller says so.
+std::optional<qint32> MainForm::FillResultList()
 {
     const FillingMark mark(m_filling);
     qint32 i = 0;
@@ -44,6 +66,8 @@ void MainForm::FillResultList()
     skipOnFailure([&] { rsQuery->whileWaitingForRows([] { QCoreApplication::processEvents(); }); });
 
     FillYield yield;
+    RowStep rowStep;
+    qint32 wholeLines = 0;
     for (;;) {
         bool atEnd = true;
         skipOnFailure([&] { atEnd = rsQuery->isEOF(); });
@@ -51,12 +75,14 @@ void MainForm::FillResultList()
             break;
 
         std::optional<qint32> line;
-        skipOnFailure([&] { line = lvResult->addListItem(); });
+        rowStep([&] { line = lvResult->addListItem(); });
+        if (rowStep.outOfMemory())
+            break;
         skipOnFailure([&] { yield(); });
         qint32 m = 0;
         skipOnFailure([&] { m = lvResult->columnHeaderCount(); });
-        for (i = 0; line && i < m; ++i) {
-            skipOnFailure([&] {
+        for (i = 0; line && i < m && !rowStep.outOfMemory(); ++i) {
+            rowStep([&] {
                 if (rsQuery->Fields().Item(i).Value().isNull())
                     return;
                 const QStringView text = rsQuery->Fields().Item(i).Text();
@@ -66,9 +92,13 @@ void MainForm::FillResultList()
                     lvResult->setSubItem(*line, i, text);
             });
         }
+        if (rowStep.outOfMemory())
+            break;
+        if (line)
+            wholeLines = *line + 1;
 
         bool advanced = false;
-        skipOnFailure([&] {
+        rowStep([&] {
             rsQuery->MoveNext();
             advanced = true;
         });
@@ -76,6 +106,12 @@ void MainForm::FillResultList()
             break;
     }
 
+    std::optional<qint32> cutShort;
+    if (rowStep.outOfMemory()) {
+        skipOnFailure([&] { lvResult->removeListItemsFrom(wholeLines); });
+        cutShort = wholeLines;
+    }
     skipOnFailure([&] { unsetCursor(); });
     skipOnFailure([&] { lvResult->setVisible(true); });
+    return cutShort;
 }

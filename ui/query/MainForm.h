@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -37,7 +38,8 @@ private:
     void buildMenu();
     void buildToolbar(QWidget* client);
     void Form_Resize();
-    void FillResultList();
+    // The number of lines kept when memory ran out before the last row; nothing otherwise.
+    std::optional<qint32> FillResultList();
 
     QMenu* mnuFile;
     QAction* mnuFileConnect;

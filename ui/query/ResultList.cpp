@@ -112,6 +112,11 @@ qint32 ResultList::addListItem()
     return m_model->addRow();
 }
 
+void ResultList::removeListItemsFrom(qint32 line)
+{
+    m_model->removeRowsFrom(line);
+}
+
 void ResultList::setItemText(qint32 line, QStringView text)
 {
     setCell(line, 0, text);

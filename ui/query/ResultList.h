@@ -21,6 +21,8 @@ public:
 
     void clearListItems();
     qint32 addListItem();
+    // Removes the lines from line on.
+    void removeListItemsFrom(qint32 line);
     void setItemText(qint32 line, QStringView text);
     void setSubItem(qint32 line, qint32 position, QStringView text);
 

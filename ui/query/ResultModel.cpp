@@ -85,6 +85,20 @@ qint32 ResultModel::addRow()
     return row;
 }
 
+void ResultModel::removeRowsFrom(qint32 row)
+{
+    if (row < 0 || row >= m_cells.rowCount())
+        return;
+    if (row >= m_announcedRows) {
+        m_cells.removeRowsFrom(row);
+        return;
+    }
+    beginRemoveRows({}, row, m_announcedRows - 1);
+    m_cells.removeRowsFrom(row);
+    m_announcedRows = row;
+    endRemoveRows();
+}
+
 bool ResultModel::setCell(qint32 row, qint32 column, QStringView text)
 {
     if (column >= headerCount() || !m_cells.setCell(row, column, text))

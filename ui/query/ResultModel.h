@@ -19,6 +19,8 @@ public:
 
     void clearRows();
     qint32 addRow();
+    // Takes back the rows from row on, for a fill that could not keep them whole.
+    void removeRowsFrom(qint32 row);
     bool setCell(qint32 row, qint32 column, QStringView text);
     // Rows added while rows are held wait, and are told to views a large batch at a time, the
     // last of them by announceRows(), which stops holding: a view then takes a quarter of a

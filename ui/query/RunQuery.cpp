@@ -9,9 +9,22 @@
 
 #include <QLineEdit>
 
+namespace {
+
+QString cutShortMessage(qint32 lines)
+{
+    return QStringLiteral("Not enough memory for the whole result.\r\n\r\nThe list shows only "
+                          "its first %1 %2.")
+        .arg(lines)
+        .arg(lines == 1 ? QStringLiteral("row") : QStringLiteral("rows"));
+}
+
+} // namespace
+
 // The driver lets go of its copy of the result as the statement closes. Ten million rows of
 // it take the heap a quarter of a second to hand back: better at the end of the run that read
-// them, while the user still waits for it, than at the start of the next.
+// them, while the user still waits for it, than at the start of the next. A result cut short
+// for want of memory is told of after that, when the box has the memory it needs.
 void MainForm::mnuFileRun_Click()
 {
     try {
@@ -23,10 +36,11 @@ void MainForm::mnuFileRun_Click()
         return;
     }
 
+    std::optional<qint32> cutShort;
     try {
         const QString statement = txtQuery->text();
         waitForDriver([&] { rsQuery = Module1::cnSQL().Execute(statement); }, this);
-        FillResultList();
+        cutShort = FillResultList();
     } catch (...) {
         showMessage(
             this, QMessageBox::Critical,
@@ -49,4 +63,6 @@ void MainForm::mnuFileRun_Click()
             handBackFreedMemory();
         },
         this);
+    if (cutShort)
+        showMessage(this, QMessageBox::Warning, cutShortMessage(*cutShort));
 }

@@ -1,6 +1,7 @@
 #include "ui/query/SystemPages.h"
 
 #include <atomic>
+#include <chrono>
 #include <new>
 #include <thread>
 
@@ -40,6 +41,28 @@ void releaseSystemPages(void* pages, size_t bytes)
 #endif
 }
 
+namespace {
+
+bool systemGives(size_t bytes)
+{
+    try {
+        releaseSystemPages(takeSystemPages(bytes), bytes);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool systemCouldGive(size_t bytes)
+{
+    if (systemGives(bytes))
+        return true;
+    waitForBackgroundReleases();
+    return systemGives(bytes);
+}
+
 void releaseInBackground(std::function<void()> release)
 {
     ++releasesRunning;
@@ -58,4 +81,10 @@ void releaseInBackground(std::function<void()> release)
 int backgroundReleasesRunning()
 {
     return releasesRunning;
+}
+
+void waitForBackgroundReleases()
+{
+    while (releasesRunning > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
