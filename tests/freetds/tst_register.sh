@@ -206,9 +206,14 @@ printf 'tester:x:%s:%s:tester:%s:/bin/sh\n' "$(id -u)" "$(id -g)" "$account" >"$
 printf 'tester:x:%s:\n' "$(id -g)" >"$work/group"
 conf=$account/.freetds.conf
 printf 'ca\n' >"$work/ca.pem"
-named() {
+# Runs a command with the test's own password database. In a sanitizer build AddressSanitizer
+# would refuse to run the command with nss_wrapper preloaded before its own runtime.
+as_tester() {
     LD_PRELOAD=libnss_wrapper.so NSS_WRAPPER_PASSWD=$work/passwd NSS_WRAPPER_GROUP=$work/group \
-        register "$@"
+        ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 "$@"
+}
+named() {
+    as_tester register "$@"
 }
 named "a named server" 0 "[tdstest] written in $conf" \
     --server tdstest --host db.example --port 1500 --ca-file "$work/ca.pem"
@@ -250,8 +255,7 @@ FREETDS=$work/freetds named "a section in \$FREETDS/etc/freetds.conf named" 0 \
     --server tdstest --host new.example --instance SQL2 --ca-file "$work/ca.pem"
 printf '[other]\n\thost = elsewhere.example\n' >"$work/env.conf"
 says_nothing_of_freetdsconf() {
-    ! FREETDSCONF=$work/env.conf LD_PRELOAD=libnss_wrapper.so NSS_WRAPPER_PASSWD=$work/passwd \
-        NSS_WRAPPER_GROUP=$work/group "$script" --server tdstest --host new.example \
+    ! FREETDSCONF=$work/env.conf as_tester "$script" --server tdstest --host new.example \
         --instance SQL2 --ca-file "$work/ca.pem" 2>&1 | grep -q FREETDSCONF
 }
 expect "no word of a FREETDSCONF file without the section" says_nothing_of_freetdsconf
@@ -298,8 +302,8 @@ named "a name with ; and #" 0 "[a;b#c] written in $conf" \
     --server 'a;b#c' --host 127.0.0.1 --port 1 --ca-file "$work/ca.pem"
 found_by_freetds() {
     rm -f "$work/config.log"
-    LD_PRELOAD=libnss_wrapper.so NSS_WRAPPER_PASSWD=$work/passwd NSS_WRAPPER_GROUP=$work/group \
-        TDSDUMPCONFIG=$work/config.log tsql -S "$1" -U sa -P none </dev/null >/dev/null 2>&1 || true
+    TDSDUMPCONFIG=$work/config.log as_tester tsql -S "$1" -U sa -P none </dev/null >/dev/null \
+        2>&1 || true
     grep -qF "Success: [$1] defined in $conf." "$work/config.log"
 }
 expect "FreeTDS finds [a;b#c] in the user's file" found_by_freetds 'a;b#c'
