@@ -105,9 +105,10 @@ void BatchReader::convert(FetchedBlock& block, RowBatch& batch, const ValueText&
     batch.last = block.last;
     batch.failure = block.failure;
     size_t apart = 0;
+    QString scratch;
     for (size_t row = 0; row < block.rows; ++row) {
         try {
-            convertRow(block, row, apart, batch, toText);
+            convertRow(block, row, apart, batch, toText, scratch);
         } catch (...) {
             batch.last = true;
             batch.failure = std::current_exception();
@@ -119,7 +120,7 @@ void BatchReader::convert(FetchedBlock& block, RowBatch& batch, const ValueText&
 // A row goes into the batch whole, with its text, or not at all: one that runs out of memory
 // part-way leaves the rows before it as they were.
 void BatchReader::convertRow(FetchedBlock& block, size_t row, size_t& apart, RowBatch& batch,
-                             const ValueText& toText) const
+                             const ValueText& toText, QString& scratch) const
 {
     const size_t count = m_columns.size();
     const size_t firstCell = batch.cells.size();
@@ -145,8 +146,11 @@ void BatchReader::convertRow(FetchedBlock& block, size_t row, size_t& apart, Row
         for (size_t i = firstCell; i < batch.cells.size(); ++i) {
             const Value* value = std::get_if<Value>(&batch.cells[i]);
             if (value && value->kind() != Value::Kind::Text) {
-                const QString text = toText(*value);
-                batch.text.insert(batch.text.end(), text.utf16(), text.utf16() + text.size());
+                // Kept from cell to cell, so that most cells' text takes no allocation.
+                scratch.truncate(0);
+                toText.appendTo(*value, scratch);
+                batch.text.insert(batch.text.end(), scratch.utf16(),
+                                  scratch.utf16() + scratch.size());
             }
             batch.textEnds.push_back(batch.text.size());
         }

@@ -43,7 +43,7 @@ public:
 private:
     void fetchRowByRow(FetchedBlock& block, size_t mostRows, const std::atomic<bool>* handOver);
     void convertRow(FetchedBlock& block, size_t row, size_t& apart, RowBatch& batch,
-                    const ValueText& toText) const;
+                    const ValueText& toText, QString& scratch) const;
 
     SQLHSTMT m_statement;
     std::vector<Column> m_columns;
