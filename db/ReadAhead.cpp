@@ -1,5 +1,8 @@
 #include "db/ReadAhead.h"
 
+#include "db/ConverterCount.h"
+
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -44,8 +47,8 @@ ReadAhead::ReadAhead(BatchReader& reader) : m_reader(reader), m_batchRows(reader
     // makes it itself rather than have more threads take room for long values.
     if (m_reader.readsBlocks()) {
         try {
-            for (std::thread& converter : m_converters)
-                converter = std::thread([this] { convertAll(); });
+            for (size_t i = 0; i < std::min(converterCount(), mostConverters); ++i)
+                m_converters[i] = std::thread([this] { convertAll(); });
         } catch (const std::system_error&) {
             // Fewer converters, or none, where the system has no more threads to give.
         }

@@ -50,7 +50,7 @@ public:
 private:
     // Every batch in flight has a slot, taken in turn: fetched, turned, then taken.
     static constexpr size_t slotCount = 4;
-    static constexpr size_t converterCount = 2;
+    static constexpr size_t mostConverters = 2;
     enum class Stage { Free, Fetched, Converting, Ready };
     struct Slot {
         Stage stage = Stage::Free;
@@ -90,7 +90,7 @@ private:
     std::atomic<bool> m_takerWaiting{false};
     bool m_stopping = false;
     std::thread m_fetcher;
-    std::array<std::thread, converterCount> m_converters; // those that started come first
+    std::array<std::thread, mostConverters> m_converters; // those that started come first
 };
 
 } // namespace db
