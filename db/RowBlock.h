@@ -12,9 +12,10 @@
 
 namespace db {
 
-// A result fetched many rows at a time into bound column arrays, and read out one row at a
-// time. A cell that did not fit its buffer, or whose row the driver could not convert, is read
-// with SQLGetData after positioning on its row. Blocks start at one row and grow while the
+// A result fetched many rows at a time into bound column arrays, each block copied out to be
+// turned into values elsewhere. A cell that did not fit its buffer, or whose row the driver
+// could not convert, is read with SQLGetData after positioning on its row, before the next
+// fetch. Blocks start at one row and grow while the
 // driver delivers them quickly, so that a server sending its rows slowly has each one shown as
 // it comes, and a fast one soon has them fetched a block at a time.
 class RowBlock {
