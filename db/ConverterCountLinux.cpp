@@ -2,11 +2,12 @@
 
 namespace db {
 
-// Two keep up with psqlODBC and FreeTDS delivering a block of 1,024 rows: one alone takes
-// longer to turn a block than the driver takes to fetch it.
+// Three keep up with FreeTDS, which fetches a block of 1,024 rows in half the time psqlODBC
+// takes: with two, a million rows over TDS took 1.30 s against 0.73 s with three, as the
+// fetcher waited for room.
 size_t converterCount()
 {
-    return 2;
+    return 3;
 }
 
 } // namespace db

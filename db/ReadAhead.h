@@ -50,7 +50,7 @@ public:
 private:
     // Every batch in flight has a slot, taken in turn: fetched, turned, then taken.
     static constexpr size_t slotCount = 4;
-    static constexpr size_t mostConverters = 2;
+    static constexpr size_t mostConverters = 3;
     enum class Stage { Free, Fetched, Converting, Ready };
     struct Slot {
         Stage stage = Stage::Free;
