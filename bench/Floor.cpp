@@ -1,5 +1,6 @@
 #include "Floor.h"
 
+#include "db/CellReader.h"
 #include "db/Diagnostics.h"
 #include "db/Environment.h"
 
@@ -55,6 +56,13 @@ BoundColumn bind(SQLHSTMT statement, SQLUSMALLINT number, FloorCells cells)
                               &type, &size, &digits, &nullable),
               SQL_HANDLE_STMT, statement);
     BoundColumn column;
+    if (cells == FloorCells::Untouched) {
+        const db::CellBinding binding = db::cellBinding({{}, type, size, digits});
+        if (binding.width == 0)
+            qFatal("Column %d would be read with SQLGetData", int(number));
+        column.cType = binding.cType;
+        column.width = binding.width;
+    }
     switch (cells == FloorCells::Typed ? type : SQL_UNKNOWN_TYPE) {
     case SQL_SMALLINT:
     case SQL_INTEGER:
@@ -67,6 +75,8 @@ BoundColumn bind(SQLHSTMT statement, SQLUSMALLINT number, FloorCells cells)
         column.width = sizeof(SQL_TIMESTAMP_STRUCT);
         break;
     default:
+        if (cells == FloorCells::Untouched)
+            break;
         // Room for a sign, a decimal point, a leading zero and the terminator; a timestamp's
         // text is a few characters longer than its size says.
         column.width = SQLLEN(size + 8) * SQLLEN(sizeof(SQLWCHAR));
@@ -115,9 +125,10 @@ FloorFigures fetchFloor(const QString& connectionString, const QString& statemen
         if (result == SQL_NO_DATA)
             break;
         db::check(result, SQL_HANDLE_STMT, handle);
-        for (SQLULEN row = 0; row < fetched; ++row)
-            for (const BoundColumn& column : columns)
-                column.text(row);
+        if (cells != FloorCells::Untouched)
+            for (SQLULEN row = 0; row < fetched; ++row)
+                for (const BoundColumn& column : columns)
+                    column.text(row);
         figures.rows += qint64(fetched);
     }
     SQLFreeHandle(SQL_HANDLE_STMT, handle);

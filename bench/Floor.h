@@ -11,8 +11,9 @@ struct FloorFigures {
 
 // Integers and timestamps are fetched in their C types and turned into text by Qt, as a
 // program that keeps kinds must; or, for comparison, every cell is fetched as the driver's
-// own text.
-enum class FloorCells { Typed, DriverText };
+// own text; or, for what the driver alone costs, fetched in the C types the program's own
+// reading binds and not touched at all.
+enum class FloorCells { Typed, DriverText, Untouched };
 
 FloorFigures fetchFloor(const QString& connectionString, const QString& statement,
                         FloorCells cells);

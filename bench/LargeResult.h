@@ -7,11 +7,12 @@ class Connection;
 }
 class QueryRun;
 
-// What the window's run of a million rows took, to set the largest result against.
+// What the window's run of a million rows took, to set the largest result against: the
+// medians of its rounds' run and floor, and its memory growth.
 struct MillionRowFigures {
-    qint64 run = 0;
+    double run = 0;
     qint64 growth = 0;
-    qint64 floor = 0;
+    double floor = 0;
 };
 
 // The largest result, run in the window in rounds as a million rows are: its time and memory

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <windows.h>
 
 #include <psapi.h>
@@ -78,20 +80,95 @@ std::optional<QString> unixProcessFolder()
 
 } // namespace
 
+namespace {
+
+// One mapping of the Unix process, as its smaps lists it.
+struct Mapping {
+    quint64 start = 0;
+    quint64 end = 0;
+    bool anonymousReadWrite = false;
+    bool heap = false; // the C library's main heap, [heap]
+    qint64 residentKilobytes = 0;
+};
+
+std::vector<Mapping> unixMappings(const QString& folder)
+{
+    std::vector<Mapping> mappings;
+    for (const QByteArray& line : procFile(folder + QStringLiteral("/smaps")).split('\n')) {
+        // A mapping's line starts with its address in lower-case hex, its figures' with a name.
+        const char first = line.isEmpty() ? ' ' : line[0];
+        if ((first >= '0' && first <= '9') || (first >= 'a' && first <= 'f')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            const QList<QByteArray> range = fields.value(0).split('-');
+            Mapping mapping;
+            mapping.start = range.value(0).toULongLong(nullptr, 16);
+            mapping.end = range.value(1).toULongLong(nullptr, 16);
+            mapping.anonymousReadWrite =
+                fields.size() == 5 && fields[1].startsWith("rw") && fields[4] == "0";
+            mapping.heap = fields.size() == 6 && fields[5] == "[heap]";
+            mappings.push_back(mapping);
+        } else if (!mappings.empty() && line.startsWith("Rss:")) {
+            mappings.back().residentKilobytes =
+                line.mid(4).trimmed().split(' ').first().toLongLong();
+        }
+    }
+    return mappings;
+}
+
+// The C library gives each thread that allocates beside others an arena of its own, in heaps
+// of 64 MiB at addresses aligned to their size; each heap starts with a pointer to its arena,
+// kept in the arena's first heap, and its own size in use. Wine's own memory, the Windows
+// heaps this program allocates from among them, never has that shape.
+constexpr quint64 arenaHeapBytes = quint64(64) << 20;
+
+struct HeapInfo {
+    quint64 arena;
+    quint64 previous;
+    quint64 size;
+};
+
+std::vector<quint64> arenaHeapStarts(const std::vector<Mapping>& mappings)
+{
+    std::vector<quint64> candidates;
+    for (const Mapping& mapping : mappings)
+        if (mapping.anonymousReadWrite)
+            for (quint64 start =
+                     (mapping.start + arenaHeapBytes - 1) / arenaHeapBytes * arenaHeapBytes;
+                 start < mapping.end; start += arenaHeapBytes)
+                candidates.push_back(start);
+    const auto isCandidate = [&candidates](quint64 address) {
+        return std::any_of(candidates.begin(), candidates.end(), [address](quint64 start) {
+            return address >= start && address < start + arenaHeapBytes;
+        });
+    };
+    std::vector<quint64> starts;
+    for (const quint64 start : candidates) {
+        // The same address space: the Unix side's mappings are this process's memory too.
+        const auto* info = reinterpret_cast<const HeapInfo*>(quintptr(start));
+        if (isCandidate(info->arena) && info->size > 0 && info->size <= arenaHeapBytes &&
+            info->size % 4096 == 0)
+            starts.push_back(start);
+    }
+    return starts;
+}
+
+} // namespace
+
 std::optional<qint64> wineHostHeapBytes()
 {
     const std::optional<QString> folder = unixProcessFolder();
     if (!folder)
         return std::nullopt;
+    const std::vector<Mapping> mappings = unixMappings(*folder);
+    const std::vector<quint64> arenaHeaps = arenaHeapStarts(mappings);
     qint64 kilobytes = 0;
-    bool inHeap = false;
-    for (const QByteArray& line : procFile(*folder + QStringLiteral("/smaps")).split('\n')) {
-        // A mapping's line starts with its address in lower-case hex, its figures' with a name.
-        const char first = line.isEmpty() ? ' ' : line[0];
-        if ((first >= '0' && first <= '9') || (first >= 'a' && first <= 'f'))
-            inHeap = line.endsWith("[heap]");
-        else if (inHeap && line.startsWith("Rss:"))
-            kilobytes += line.mid(4).trimmed().split(' ').first().toLongLong();
+    for (const Mapping& mapping : mappings) {
+        const bool inArena =
+            std::any_of(arenaHeaps.begin(), arenaHeaps.end(), [&mapping](quint64 start) {
+                return mapping.start >= start && mapping.start < start + arenaHeapBytes;
+            });
+        if (mapping.heap || inArena)
+            kilobytes += mapping.residentKilobytes;
     }
     return kilobytes * 1024;
 }

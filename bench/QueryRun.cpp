@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -27,6 +28,24 @@ void stopOnMessageBox()
 }
 
 } // namespace
+
+std::vector<double> totals(const std::vector<RunFigures>& runs)
+{
+    std::vector<double> result;
+    for (const RunFigures& run : runs)
+        result.push_back(double(run.total()));
+    return result;
+}
+
+const RunFigures& medianRound(const std::vector<RunFigures>& runs)
+{
+    std::vector<const RunFigures*> sorted;
+    for (const RunFigures& run : runs)
+        sorted.push_back(&run);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const RunFigures* a, const RunFigures* b) { return a->total() < b->total(); });
+    return *sorted.at(sorted.size() / 2);
+}
 
 QueryRun::QueryRun(MainForm& form)
     : m_form(form), m_query(form.findChild<QLineEdit*>(QStringLiteral("txtQuery"))),

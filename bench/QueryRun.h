@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <vector>
 
 class MainForm;
 class QLineEdit;
@@ -29,6 +30,10 @@ struct RunFigures {
 
     qint64 total() const { return beforeFill + fill + afterFill + paint; }
 };
+
+// Each round's total time, and the round whose total is the median of them.
+std::vector<double> totals(const std::vector<RunFigures>& runs);
+const RunFigures& medianRound(const std::vector<RunFigures>& runs);
 
 class QueryRun : public QObject {
 public:

@@ -6,6 +6,7 @@
 #include "Memory.h"
 #include "QueryRun.h"
 #include "Report.h"
+#include "Spread.h"
 #include "Trickle.h"
 #include "Waits.h"
 
@@ -15,12 +16,14 @@
 #include "ui/login/ConnectionString.h"
 
 #include <cstdio>
-#include <limits>
+#include <vector>
 
 namespace {
 
 constexpr qint64 rows = 1'000'000;
-constexpr int rounds = 3;
+constexpr int rounds = 5;
+constexpr double mostRunPerIsql = 0.8;
+constexpr double mostRunPerDriver = 1.2;
 
 } // namespace
 
@@ -46,45 +49,62 @@ void benchOverTds(QueryRun& queryRun)
     Module1::cnSQL().setConnectionString(windowString);
     const QString select = BenchTable::createOverTds(setup, rows);
 
-    RunFigures run;
-    qint64 floor = std::numeric_limits<qint64>::max();
-    qint64 isql = std::numeric_limits<qint64>::max();
+    // The run, the floor, the driver alone and isql take turns, round after round.
+    std::vector<RunFigures> runs;
+    std::vector<double> floors;
+    std::vector<double> driverAlone;
+    std::vector<double> isqls;
+    qint64 longestGap = 0;
     for (int round = 0; round < rounds; ++round) {
         queryRun.run(QStringLiteral("SELECT 1"));
         releaseFreedMemory();
         const RunFigures figures = queryRun.run(select);
         if (queryRun.rowCount() != rows)
             qFatal("The list shows %lld rows", queryRun.rowCount());
-        if (round == 0 || figures.total() < run.total())
-            run = figures;
+        runs.push_back(figures);
+        longestGap = qMax(longestGap, figures.longestGap);
         queryRun.run(QStringLiteral("SELECT 1"));
         releaseFreedMemory();
         const FloorFigures fetched = fetchFloor(driverString, select, FloorCells::Typed);
         if (fetched.rows != rows)
             qFatal("The floor fetched %lld rows", fetched.rows);
-        floor = qMin(floor, fetched.nanoseconds);
-        isql = qMin(isql, timedIsql(driverString, select));
+        floors.push_back(double(fetched.nanoseconds));
+        driverAlone.push_back(
+            double(fetchFloor(driverString, select, FloorCells::Untouched).nanoseconds));
+        isqls.push_back(double(timedIsql(driverString, select)));
     }
 
-    const double overIsql = double(run.total()) / double(isql);
+    const std::vector<double> runTotals = totals(runs);
+    const Spread perFloor = spreadOf(ratios(runTotals, floors));
+    const Spread perDriver = spreadOf(ratios(runTotals, driverAlone));
+    const Spread perIsql = spreadOf(ratios(runTotals, isqls));
+    const double medianRun = spreadOf(runTotals).median;
+    const RunFigures& run = medianRound(runs);
     std::printf("\nRun Query against the TDS server through FreeTDS as \"SQL Server\": the same "
-                "five columns,\n%s rows, shortest of %d rounds\n",
+                "five columns,\n%s rows, medians of %d rounds\n",
                 qPrintable(grouped(rows)), rounds);
     std::printf(
         "  floor              %7.3f s   bound arrays of 1,024 rows, every cell to a QString\n",
-        seconds(floor));
+        spreadOf(floors).median / 1e9);
+    std::printf("  driver alone       %7.3f s   the same fetch in the C types the program binds, "
+                "no cell touched\n",
+                spreadOf(driverAlone).median / 1e9);
     std::printf("  isql               %7.3f s   unixODBC's isql through the same driver, rows "
                 "to /dev/null\n",
-                seconds(isql));
-    std::printf("  run                %7.3f s   to the fill %.3f, fill %.3f, closing %.3f, "
-                "first paint %.3f\n",
-                seconds(run.total()), seconds(run.beforeFill), seconds(run.fill),
-                seconds(run.afterFill), seconds(run.paint));
-    std::printf("  run/floor          %7.2f\n", double(run.total()) / double(floor));
-    std::printf("  run/isql           %7.2f%s\n", overIsql, verdict(overIsql <= 0.8));
+                spreadOf(isqls).median / 1e9);
+    std::printf("  run                %7.3f s   the median round: to the fill %.3f, fill %.3f, "
+                "closing %.3f, first paint %.3f\n",
+                medianRun / 1e9, seconds(run.beforeFill), seconds(run.fill), seconds(run.afterFill),
+                seconds(run.paint));
+    std::printf("  run/floor          %7.2f     %s\n", perFloor.median,
+                qPrintable(spreadText(perFloor)));
+    std::printf("  run/driver alone   %7.2f     %s%s\n", perDriver.median,
+                qPrintable(spreadText(perDriver)), verdict(perDriver.median <= mostRunPerDriver));
+    std::printf("  run/isql           %7.2f     %s%s\n", perIsql.median,
+                qPrintable(spreadText(perIsql)), verdict(perIsql.median <= mostRunPerIsql));
     printWaits(run.waits);
     std::printf("  longest gap        %7.1f ms  in the fill and in showing the list%s\n",
-                milliseconds(run.longestGap), verdict(run.longestGap <= 50'000'000));
+                milliseconds(longestGap), verdict(longestGap <= 50'000'000));
     std::fflush(stdout);
 
     benchWaits(queryRun, QStringLiteral("FreeTDS"),

@@ -8,6 +8,7 @@
 #include "ProcessMemory.h"
 #include "QueryRun.h"
 #include "Report.h"
+#include "Spread.h"
 #include "TdsRun.h"
 #include "Trickle.h"
 #include "Waits.h"
@@ -31,7 +32,11 @@ namespace {
 
 constexpr qint64 columns = 5;
 constexpr int yieldCalls = 100'000;
-constexpr int rounds = 3;
+// Every timed figure is taken once a round, its rounds alternating with the others', so that
+// a spell of load on the machine falls on all of them alike.
+constexpr int rounds = 5;
+constexpr double mostRunPerFloor = 0.9;
+constexpr double mostRunPerDriver = 1.2;
 
 // The targets hold for a million rows; smaller results only show how the figures scale.
 const char* verdict(bool bigResult, bool met)
@@ -39,16 +44,17 @@ const char* verdict(bool bigResult, bool met)
     return bigResult ? ::verdict(met) : "";
 }
 
-// Each figure over three rounds: times are the shortest, since a busy machine only ever adds
-// to them; memory, gaps and clearing are the largest, since their targets are limits.
+// Times are kept round by round and read as medians; memory, gaps and clearing are the
+// largest of the rounds, as their targets are limits.
 struct Figures {
-    qint64 floor = std::numeric_limits<qint64>::max();
-    qint64 floorDriverText = std::numeric_limits<qint64>::max();
-    qint64 layerRead = std::numeric_limits<qint64>::max();
-    qint64 layerText = std::numeric_limits<qint64>::max();
-    RunFigures run;
+    std::vector<double> floor;
+    std::vector<double> floorDriverText;
+    std::vector<double> driverAlone;
+    std::vector<double> layerRead;
+    std::vector<double> layerText;
+    std::vector<RunFigures> runs;
+    std::vector<double> yieldInPlace;
     qint64 yieldPerCall = std::numeric_limits<qint64>::max();
-    qint64 yieldInPlace = std::numeric_limits<qint64>::max();
     qint64 growth = 0;
     // Of the growth, under Wine, what the heap of its Unix side took in the same round.
     std::optional<qint64> hostHeapGrowth;
@@ -82,8 +88,7 @@ Figures measure(db::Connection& setup, QueryRun& queryRun, const QString& connec
         figures.residentAfterRun.push_back(residentAfter);
         if (queryRun.rowCount() != rows)
             qFatal("The list shows %lld rows", queryRun.rowCount());
-        if (round == 0 || run.total() < figures.run.total())
-            figures.run = run;
+        figures.runs.push_back(run);
         figures.longestGap = qMax(figures.longestGap, run.longestGap);
         figures.textBytes = queryRun.textBytes();
         figures.yieldPerCall = qMin(figures.yieldPerCall, queryRun.yieldNanoseconds(yieldCalls));
@@ -95,15 +100,19 @@ Figures measure(db::Connection& setup, QueryRun& queryRun, const QString& connec
         const FloorFigures floor = fetchFloor(connection, select, FloorCells::Typed);
         if (floor.rows != rows)
             qFatal("The floor fetched %lld rows", floor.rows);
-        figures.floor = qMin(figures.floor, floor.nanoseconds);
+        figures.floor.push_back(double(floor.nanoseconds));
         releaseFreedMemory();
-        figures.floorDriverText =
-            qMin(figures.floorDriverText,
-                 fetchFloor(connection, select, FloorCells::DriverText).nanoseconds);
+        const FloorFigures driver = fetchFloor(connection, select, FloorCells::Untouched);
+        if (driver.rows != rows)
+            qFatal("The driver alone fetched %lld rows", driver.rows);
+        figures.driverAlone.push_back(double(driver.nanoseconds));
+        releaseFreedMemory();
+        figures.floorDriverText.push_back(
+            double(fetchFloor(connection, select, FloorCells::DriverText).nanoseconds));
         releaseFreedMemory();
         const LayerFigures layer = readThroughLayer(connection, select);
-        figures.layerRead = qMin(figures.layerRead, layer.read);
-        figures.layerText = qMin(figures.layerText, layer.text);
+        figures.layerRead.push_back(double(layer.read));
+        figures.layerText.push_back(double(layer.text));
 
         queryRun.list().clearListItems();
         releaseFreedMemory();
@@ -111,48 +120,66 @@ Figures measure(db::Connection& setup, QueryRun& queryRun, const QString& connec
         queryRun.list().clearListItems();
         releaseFreedMemory();
         const qint64 withoutYield = timedFillCopy(connection, select, queryRun.list(), false);
-        figures.yieldInPlace = qMin(figures.yieldInPlace, withYield - withoutYield);
+        figures.yieldInPlace.push_back(double(withYield - withoutYield));
     }
     return figures;
+}
+
+double medianSeconds(const std::vector<double>& nanoseconds)
+{
+    return spreadOf(nanoseconds).median / 1e9;
 }
 
 void print(qint64 rows, const Figures& figures)
 {
     const bool bigResult = rows == 1'000'000;
     const qint64 cells = rows * columns;
-    const qint64 run = figures.run.total();
-    const qint64 yield = figures.yieldInPlace;
-    const double ratio = double(run) / double(figures.floor);
-    const double ratioWithoutYield = double(run - yield) / double(figures.floor);
+    const std::vector<double> runs = totals(figures.runs);
+    const RunFigures& run = medianRound(figures.runs);
+    const Spread perFloor = spreadOf(ratios(runs, figures.floor));
+    const Spread perDriver = spreadOf(ratios(runs, figures.driverAlone));
+    std::vector<double> runsLessYield;
+    for (size_t i = 0; i < runs.size(); ++i)
+        runsLessYield.push_back(runs[i] - figures.yieldInPlace[i]);
+    const Spread perFloorLessYield = spreadOf(ratios(runsLessYield, figures.floor));
     const double beyondText = double(figures.growth - figures.textBytes) / double(cells);
 
-    std::printf("\n%s rows, %s cells\n", qPrintable(grouped(rows)), qPrintable(grouped(cells)));
+    std::printf("\n%s rows, %s cells, medians of %d rounds\n", qPrintable(grouped(rows)),
+                qPrintable(grouped(cells)), int(runs.size()));
     std::printf(
         "  floor              %7.3f s   bound arrays of 1,024 rows, every cell to a QString, "
         "integers and timestamps by Qt\n",
-        seconds(figures.floor));
+        medianSeconds(figures.floor));
     std::printf("  floor, driver text %7.3f s   the same with every cell fetched as the driver's "
                 "text (%.2f of the floor)\n",
-                seconds(figures.floorDriverText),
-                double(figures.floorDriverText) / double(figures.floor));
-    std::printf("  layer              %7.3f s   read through db/ as the fill reads it, the worker "
-                "making the text\n",
-                seconds(figures.layerRead));
+                medianSeconds(figures.floorDriverText),
+                spreadOf(ratios(figures.floorDriverText, figures.floor)).median);
+    std::printf("  driver alone       %7.3f s   the same fetch in the C types the program binds, "
+                "no cell touched\n",
+                medianSeconds(figures.driverAlone));
+    std::printf("  layer              %7.3f s   read through db/ as the fill reads it, the "
+                "workers making the text\n",
+                medianSeconds(figures.layerRead));
     std::printf("  ValueText          %7.3f s   every cell turned into text once more, on its own: "
-                "the worker's share\n",
-                seconds(figures.layerText));
-    std::printf("  run                %7.3f s   to the fill %.3f, fill %.3f, closing %.3f, "
-                "first paint %.3f\n",
-                seconds(run), seconds(figures.run.beforeFill), seconds(figures.run.fill),
-                seconds(figures.run.afterFill), seconds(figures.run.paint));
-    std::printf("  run/floor          %7.2f%s\n", ratio, verdict(bigResult, ratio <= 1.0));
-    printWaits(figures.run.waits);
+                "the workers' share\n",
+                medianSeconds(figures.layerText));
+    std::printf("  run                %7.3f s   the median round: to the fill %.3f, fill %.3f, "
+                "closing %.3f, first paint %.3f\n",
+                medianSeconds(runs), seconds(run.beforeFill), seconds(run.fill),
+                seconds(run.afterFill), seconds(run.paint));
+    std::printf("  run/floor          %7.2f     %s%s\n", perFloor.median,
+                qPrintable(spreadText(perFloor)),
+                verdict(bigResult, perFloor.median <= mostRunPerFloor));
+    std::printf("  run/driver alone   %7.2f     %s%s\n", perDriver.median,
+                qPrintable(spreadText(perDriver)),
+                verdict(bigResult, perDriver.median <= mostRunPerDriver));
+    printWaits(run.waits);
     std::printf("  yield              %7.3f s   in place: a copy of the fill with and without it\n",
-                seconds(yield));
+                medianSeconds(figures.yieldInPlace));
     std::printf("  one yield          %7.2f us  processEvents alone, the list full and hidden\n",
                 double(figures.yieldPerCall) / 1e3);
-    std::printf("  run/floor - yield  %7.2f     the ratio with the yield's time taken out\n",
-                ratioWithoutYield);
+    std::printf("  run/floor - yield  %7.2f     the ratio with the yield's time taken out %s\n",
+                perFloorLessYield.median, qPrintable(spreadText(perFloorLessYield)));
     const double perCell = double(figures.growth) / double(cells);
     std::printf("  memory per cell    %7.1f B   resident growth %.1f MB%s\n", perCell,
                 double(figures.growth) / 1e6, verdict(bigResult, perCell <= 20));
@@ -221,8 +248,9 @@ void benchOverPostgres(QueryRun& queryRun, bool millionOnly)
         if (rows == 1'000'000)
             million = figures;
     }
-    benchLargeResult(setup, queryRun, connection, 10'000'000,
-                     {million.run.total(), million.growth, million.floor});
+    benchLargeResult(
+        setup, queryRun, connection, 10'000'000,
+        {spreadOf(totals(million.runs)).median, million.growth, spreadOf(million.floor).median});
 }
 
 } // namespace

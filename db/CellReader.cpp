@@ -393,6 +393,21 @@ CellBinding cellBinding(const Column& column)
     return binding;
 }
 
+bool boundCellFits(const CellBinding& binding, SQLLEN indicator)
+{
+    if (indicator == SQL_NULL_DATA || fixedWidth(binding.cType) > 0)
+        return true;
+    if (indicator == SQL_NO_TOTAL)
+        return false;
+    if (indicator < 0)
+        return true; // a length no value has, which boundCell fails
+    // A text that filled its buffer lost its end to the terminator.
+    const SQLLEN room = binding.kind == Value::Kind::Binary
+                            ? binding.width
+                            : binding.width - SQLLEN(sizeof(SQLWCHAR));
+    return indicator <= room;
+}
+
 std::optional<Value> boundCell(const CellBinding& binding, const char* data, SQLLEN indicator)
 {
     if (indicator == SQL_NULL_DATA)
@@ -401,14 +416,10 @@ std::optional<Value> boundCell(const CellBinding& binding, const char* data, SQL
         throw oddLength();
     if (fixedWidth(binding.cType) > 0)
         return fixedValue(binding.kind, binding.cType, data);
-    if (binding.kind == Value::Kind::Binary) {
-        if (indicator == SQL_NO_TOTAL || indicator > binding.width)
-            return std::nullopt;
-        return Value::binary(QByteArray(data, qsizetype(indicator)));
-    }
-    // A text that filled its buffer lost its end to the terminator.
-    if (indicator == SQL_NO_TOTAL || indicator > binding.width - SQLLEN(sizeof(SQLWCHAR)))
+    if (!boundCellFits(binding, indicator))
         return std::nullopt;
+    if (binding.kind == Value::Kind::Binary)
+        return Value::binary(QByteArray(data, qsizetype(indicator)));
     return textValue(binding.kind, reinterpret_cast<const SQLWCHAR*>(data),
                      qsizetype(indicator) / qsizetype(sizeof(SQLWCHAR)));
 }

@@ -24,6 +24,10 @@ struct CellBinding {
 };
 CellBinding cellBinding(const Column& column);
 
+// Whether a cell fetched into a bound buffer is all there, so that boundCell gives its value
+// or its failure rather than nothing.
+bool boundCellFits(const CellBinding& binding, SQLLEN indicator);
+
 // The value of a cell fetched into a bound buffer, the same readCell gives; nothing if the
 // value did not fit the buffer and must be read with readCell.
 std::optional<Value> boundCell(const CellBinding& binding, const char* data, SQLLEN indicator);

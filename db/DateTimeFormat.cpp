@@ -244,16 +244,24 @@ QString DateTimeFormat::fallback(QDate date, QTime time, quint32 nanoseconds) co
 
 QString DateTimeFormat::text(QDate date, QTime time, quint32 nanoseconds) const
 {
+    QString out;
+    out.reserve(32);
+    appendText(out, date, time, nanoseconds);
+    return out;
+}
+
+void DateTimeFormat::appendText(QString& out, QDate date, QTime time, quint32 nanoseconds) const
+{
     // The date's parts are worked out once, not once for each of its fields.
     DateParts parts;
     if (m_hasDate) {
         date.getDate(&parts.year, &parts.month, &parts.day);
         parts.dayOfWeek = date.dayOfWeek();
     }
-    if (m_hasDate && (parts.year < 1 || parts.year > 9999))
-        return fallback(date, time, nanoseconds);
-    QString out;
-    out.reserve(32);
+    if (m_hasDate && (parts.year < 1 || parts.year > 9999)) {
+        out += fallback(date, time, nanoseconds);
+        return;
+    }
     for (const Piece& piece : m_pieces) {
         appendPiece(out, piece, parts, time);
         if (piece.field == Field::Second && nanoseconds != 0) {
@@ -261,7 +269,6 @@ QString DateTimeFormat::text(QDate date, QTime time, quint32 nanoseconds) const
             appendFraction(out, nanoseconds);
         }
     }
-    return out;
 }
 
 } // namespace db

@@ -25,6 +25,8 @@ public:
     // A fraction of a second, when there is one, follows the seconds: the decimal point and
     // the nanoseconds without trailing zeros.
     QString text(QDate date, QTime time, quint32 nanoseconds = 0) const;
+    // The same text, written at the end of out.
+    void appendText(QString& out, QDate date, QTime time, quint32 nanoseconds = 0) const;
 
 private:
     enum class Field {

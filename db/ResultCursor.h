@@ -13,7 +13,7 @@ namespace db {
 
 // The open statement behind a result set: its columns and the row it stands on. Rows are read
 // forward only, in blocks where the columns allow it. The first row is read here; the rest are
-// read ahead on a worker thread while this one takes them, so a value can be asked for any
+// read ahead on worker threads while this one takes them, so a value can be asked for any
 // number of times and in any order. Values are turned into text on the way, in the locale
 // that was the default when the result was opened.
 class ResultCursor {

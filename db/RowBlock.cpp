@@ -41,13 +41,13 @@ std::unique_ptr<RowBlock> RowBlock::bind(SQLHSTMT statement, const std::vector<C
     for (size_t i = 0; i < columns.size(); ++i) {
         BoundColumn& bound = block->m_columns.emplace_back();
         bound.column = columns[i];
-        bound.binding = bindings[i];
-        bound.data.resize(size_t(bound.binding.width) * rows);
+        bound.data.resize(size_t(bindings[i].width) * rows);
         bound.indicators.resize(rows);
-        check(SQLBindCol(statement, SQLUSMALLINT(i + 1), bound.binding.cType, bound.data.data(),
-                         bound.binding.width, bound.indicators.data()),
+        check(SQLBindCol(statement, SQLUSMALLINT(i + 1), bindings[i].cType, bound.data.data(),
+                         bindings[i].width, bound.indicators.data()),
               SQL_HANDLE_STMT, statement);
     }
+    block->m_bindings = std::move(bindings);
     return block;
 }
 
@@ -57,16 +57,27 @@ RowBlock::RowBlock(SQLHSTMT statement, SQLULEN rows) : m_statement(statement), m
     setPointer(m_statement, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched);
 }
 
-bool RowBlock::next()
+void RowBlock::fetch(FetchedBlock& block)
 {
-    if (++m_current < m_fetched)
-        return true;
-    if (m_failure) {
-        const Error failure = *m_failure;
-        m_failure.reset();
-        throw failure;
+    block.clear();
+    try {
+        block.last = !fetchNext();
+        copyOut(block);
+        if (m_failure) {
+            block.last = true;
+            block.failure = std::make_exception_ptr(*m_failure);
+            m_failure.reset();
+        }
+    } catch (...) {
+        block.rows = 0;
+        block.readApart.clear();
+        block.last = true;
+        block.failure = std::current_exception();
     }
-    m_current = 0;
+}
+
+bool RowBlock::fetchNext()
+{
     m_fetched = 0;
     std::fill(m_status.begin(), m_status.end(), SQLUSMALLINT(SQL_ROW_NOROW));
     if (m_askedRows != m_blockRows) {
@@ -76,8 +87,10 @@ bool RowBlock::next()
     const auto start = std::chrono::steady_clock::now();
     const SQLRETURN result = SQLFetch(m_statement);
     const auto took = std::chrono::steady_clock::now() - start;
-    if (result == SQL_NO_DATA)
+    if (result == SQL_NO_DATA) {
+        m_fetched = 0;
         return false;
+    }
     if (result == SQL_ERROR) {
         // A block that fails part-way keeps the rows the driver delivered before the failure;
         // the failure ends the result once they have been read.
@@ -107,29 +120,42 @@ SQLULEN RowBlock::deliveredRows() const
     return rows;
 }
 
-void RowBlock::read(std::vector<std::variant<Value, Error>>& cells) const
+// Copies the block's rows out of the bound arrays, and reads what they could not hold while
+// the statement still stands on the block.
+void RowBlock::copyOut(FetchedBlock& block) const
 {
-    const bool rowFailed = m_status[m_current] == SQL_ROW_ERROR;
+    const SQLULEN rows = m_fetched;
+    block.rows = size_t(rows);
+    block.data.resize(m_columns.size());
+    block.indicators.resize(m_columns.size());
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const BoundColumn& bound = m_columns[i];
-        try {
-            std::optional<Value> value;
-            if (!rowFailed)
-                value =
-                    boundCell(bound.binding, bound.data.data() + m_current * bound.binding.width,
-                              bound.indicators[m_current]);
-            cells.emplace_back(value ? std::move(*value) : readPositioned(i));
-        } catch (const Error& failure) {
-            cells.emplace_back(failure);
+        block.data[i].assign(bound.data.begin(),
+                             bound.data.begin() + qsizetype(rows) * m_bindings[i].width);
+        block.indicators[i].assign(bound.indicators.begin(),
+                                   bound.indicators.begin() + qsizetype(rows));
+    }
+    block.rowFailed.assign(rows, false);
+    for (SQLULEN row = 0; row < rows; ++row) {
+        block.rowFailed[row] = m_status[row] == SQL_ROW_ERROR;
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            if (!block.rowFailed[row] && boundCellFits(m_bindings[i], m_columns[i].indicators[row]))
+                continue;
+            block.readApart.emplace_back(size_t(row) * m_columns.size() + i,
+                                         readPositioned(row, i));
         }
     }
 }
 
-Value RowBlock::readPositioned(size_t column) const
+FetchedBlock::Cell RowBlock::readPositioned(SQLULEN row, size_t column) const
 {
-    check(SQLSetPos(m_statement, SQLSETPOSIROW(m_current + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
-          SQL_HANDLE_STMT, m_statement);
-    return readCell(m_statement, SQLUSMALLINT(column + 1), m_columns[column].column);
+    try {
+        check(SQLSetPos(m_statement, SQLSETPOSIROW(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
+              SQL_HANDLE_STMT, m_statement);
+        return readCell(m_statement, SQLUSMALLINT(column + 1), m_columns[column].column);
+    } catch (const Error& failure) {
+        return failure;
+    }
 }
 
 } // namespace db

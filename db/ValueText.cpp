@@ -147,6 +147,39 @@ QString ValueText::floating(double value) const
     return out;
 }
 
+void ValueText::appendTo(const Value& value, QString& out) const
+{
+    switch (value.kind()) {
+    case Value::Kind::Integer: {
+        char digits[24];
+        const qint64 integer = value.toInteger();
+        const char* end = std::to_chars(digits, digits + sizeof digits, integer).ptr;
+        if (integer < 0) {
+            out += m_negativeSign;
+            out += QLatin1String(digits + 1, end);
+        } else {
+            out += QLatin1String(digits, end);
+        }
+        return;
+    }
+    case Value::Kind::Date:
+        m_date.appendText(out, value.toDate(), {});
+        return;
+    case Value::Kind::Time: {
+        const Timestamp& time = value.toTimestamp();
+        m_time.appendText(out, {}, time.time, time.nanoseconds);
+        return;
+    }
+    case Value::Kind::Timestamp: {
+        const Timestamp& stamp = value.toTimestamp();
+        m_timestamp.appendText(out, stamp.date, stamp.time, stamp.nanoseconds);
+        return;
+    }
+    default:
+        out += (*this)(value);
+    }
+}
+
 QString ValueText::operator()(const Value& value) const
 {
     switch (value.kind()) {
@@ -154,26 +187,19 @@ QString ValueText::operator()(const Value& value) const
         return {};
     case Value::Kind::Boolean:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case Value::Kind::Integer: {
-        QString digits = QString::number(value.toInteger());
-        if (value.toInteger() < 0 && m_negativeSign != u"-")
-            digits.replace(0, 1, m_negativeSign);
-        return digits;
+    case Value::Kind::Integer:
+    case Value::Kind::Date:
+    case Value::Kind::Time:
+    case Value::Kind::Timestamp: {
+        QString out;
+        out.reserve(32);
+        appendTo(value, out);
+        return out;
     }
     case Value::Kind::Decimal:
         return number(value.toString());
     case Value::Kind::Floating:
         return floating(value.toDouble());
-    case Value::Kind::Date:
-        return m_date.text(value.toDate(), {});
-    case Value::Kind::Time: {
-        const Timestamp& time = value.toTimestamp();
-        return m_time.text({}, time.time, time.nanoseconds);
-    }
-    case Value::Kind::Timestamp: {
-        const Timestamp& stamp = value.toTimestamp();
-        return m_timestamp.text(stamp.date, stamp.time, stamp.nanoseconds);
-    }
     case Value::Kind::OffsetTimestamp: {
         const OffsetTimestamp& stamp = value.toOffsetTimestamp();
         return m_timestamp.text(stamp.local.date, stamp.local.time, stamp.local.nanoseconds) +

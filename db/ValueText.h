@@ -16,6 +16,9 @@ public:
     explicit ValueText(const QLocale& locale = QLocale());
 
     QString operator()(const Value& value) const;
+    // The same text, written at the end of out: integers, dates and times then take no string
+    // of their own, which spares millions of allocations where out is kept for the next value.
+    void appendTo(const Value& value, QString& out) const;
 
 private:
     QString number(QString digits) const;
