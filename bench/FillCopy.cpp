@@ -1,5 +1,6 @@
 #include "FillCopy.h"
 
+#include "ReadingThread.h"
 #include "db/Connection.h"
 #include "ui/common/Failure.h"
 #include "ui/query/FillYield.h"
@@ -13,8 +14,11 @@ qint64 timedFillCopy(const QString& connectionString, const QString& statement, 
 {
     db::Connection connection;
     connection.setConnectionString(connectionString);
-    connection.Open();
-    const std::unique_ptr<db::Recordset> rsQuery = connection.Execute(statement);
+    std::unique_ptr<db::Recordset> rsQuery;
+    onReadingThread([&] {
+        connection.Open();
+        rsQuery = connection.Execute(statement);
+    });
 
     QElapsedTimer clock;
     clock.start();
@@ -61,7 +65,9 @@ qint64 timedFillCopy(const QString& connectionString, const QString& statement, 
     skipOnFailure([&] { list.setVisible(true); });
     const qint64 elapsed = clock.nsecsElapsed();
 
-    rsQuery->Close();
-    connection.Close();
+    onReadingThread([&] {
+        rsQuery->Close();
+        connection.Close();
+    });
     return elapsed;
 }

@@ -1,5 +1,6 @@
 #include "Floor.h"
 
+#include "ReadingThread.h"
 #include "db/CellReader.h"
 #include "db/Diagnostics.h"
 #include "db/Environment.h"
@@ -88,9 +89,7 @@ BoundColumn bind(SQLHSTMT statement, SQLUSMALLINT number, FloorCells cells)
     return column;
 }
 
-} // namespace
-
-FloorFigures fetchFloor(const QString& connectionString, const QString& statement, FloorCells cells)
+FloorFigures fetch(const QString& connectionString, const QString& statement, FloorCells cells)
 {
     QElapsedTimer clock;
     clock.start();
@@ -135,5 +134,14 @@ FloorFigures fetchFloor(const QString& connectionString, const QString& statemen
     SQLDisconnect(connection);
     SQLFreeHandle(SQL_HANDLE_DBC, connection);
     figures.nanoseconds = clock.nsecsElapsed();
+    return figures;
+}
+
+} // namespace
+
+FloorFigures fetchFloor(const QString& connectionString, const QString& statement, FloorCells cells)
+{
+    FloorFigures figures;
+    onReadingThread([&] { figures = fetch(connectionString, statement, cells); });
     return figures;
 }

@@ -1,5 +1,6 @@
 #include "LayerRead.h"
 
+#include "ReadingThread.h"
 #include "db/Connection.h"
 #include "db/ValueText.h"
 
@@ -12,9 +13,7 @@ namespace {
 // to count.
 constexpr size_t batchValues = 4096;
 
-} // namespace
-
-LayerFigures readThroughLayer(const QString& connectionString, const QString& statement)
+LayerFigures readEveryValue(const QString& connectionString, const QString& statement)
 {
     const db::ValueText toText;
     std::vector<db::Value> batch;
@@ -48,5 +47,14 @@ LayerFigures readThroughLayer(const QString& connectionString, const QString& st
     result->Close();
     connection.Close();
     figures.read = clock.nsecsElapsed() - figures.text;
+    return figures;
+}
+
+} // namespace
+
+LayerFigures readThroughLayer(const QString& connectionString, const QString& statement)
+{
+    LayerFigures figures;
+    onReadingThread([&] { figures = readEveryValue(connectionString, statement); });
     return figures;
 }
