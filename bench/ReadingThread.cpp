@@ -1,18 +1,8 @@
 #include "ReadingThread.h"
 
-#include <exception>
-#include <thread>
+#include "ui/common/DriverWait.h"
 
 void onReadingThread(const std::function<void()>& read)
 {
-    std::exception_ptr failure;
-    std::thread([&] {
-        try {
-            read();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }).join();
-    if (failure)
-        std::rethrow_exception(failure);
+    waitForDriver(read);
 }

@@ -2,9 +2,9 @@
 
 #include <functional>
 
-// Runs read on a thread of its own, waits for it and throws what it threw. The program's own
-// driver calls run off the window's thread, and so do the benchmark's: a driver that keeps a
-// whole result, read on the window's thread, leaves the window's heap with that much free
-// space once the result is closed, where the list's row header later lands and is copied
-// whole each time it doubles.
+// Runs read where the program's own driver calls run, on the driver's thread, and waits for it
+// there as the program does. A driver that keeps a whole result, read on the window's thread,
+// would leave the window's heap with that much free space once the result is closed, where the
+// list's row header later lands and is copied whole each time it doubles. Under Wine a thread
+// that signs in must also outlive the process's use of the driver.
 void onReadingThread(const std::function<void()>& read);

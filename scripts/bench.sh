@@ -41,6 +41,12 @@ if [ -f "$windows_build/bench/sarvelo_bench.exe" ]; then
         scripts/wine-test.sh "$PWD/$windows_build/wineprefix" \
         "$windows_build/bench/sarvelo_bench.exe" --million | tr -d '\r')
     figure() { sed -n "s|^  $1  *\(-\{0,1\}[0-9.][0-9.]*\) .*|\1|p"; }
+    # A program that crashes under Wine can still end with status 0: its figures tell.
+    if [ -z "$(figure run/floor <<<"$windows")" ]; then
+        echo "The Windows build under Wine ended before its figures; it printed:" >&2
+        printf '%s\n' "$windows" >&2
+        exit 1
+    fi
     row() { printf '%-22s %10s %10s\n' "$1" "$(figure "$2" <<<"$linux")" "$(figure "$2" <<<"$windows")"; }
     printf '%-22s %10s %10s\n' "" Linux Wine
     row "floor (s)" floor
