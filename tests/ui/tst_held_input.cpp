@@ -65,6 +65,20 @@ xcb_window_t rootOf(xcb_connection_t* connection)
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
 }
 
+// Whether the window manager has put the window in a frame of its own, asked of the X server:
+// Qt reads a window's frame margins once after each configure event and keeps them, so its
+// frame geometry can miss a frame that came after the last one.
+bool framedByWindowManager(const QWidget& window)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(
+        connection, xcb_query_tree(connection, xcb_window_t(window.winId())), nullptr);
+    const bool framed = tree && tree->parent != tree->root;
+    std::free(tree);
+    xcb_disconnect(connection);
+    return framed;
+}
+
 // The window manager's own way to close a window, the one its close box and a task bar's take.
 void askWindowManagerToClose(const QWidget& window)
 {
@@ -160,7 +174,7 @@ int closeBoxDuringAHeldRun(const QByteArray& order)
     }
     // A window manager closes only the windows it has framed.
     if (!QTest::qWaitForWindowExposed(&form) ||
-        !QTest::qWaitFor([&form] { return form.frameGeometry().size() != form.size(); }, 10'000))
+        !QTest::qWaitFor([&form] { return framedByWindowManager(form); }, 10'000))
         return 2;
     statementBox().setText(QStringLiteral("SELECT COUNT(*) AS n FROM pg_sleep(10)"));
     QTimer::singleShot(800, [&form] {
@@ -192,7 +206,7 @@ private slots:
         MainForm& form = Forms::mainForm();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_VERIFY_WITH_TIMEOUT(form.frameGeometry().size() != form.size(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(framedByWindowManager(form), 10'000);
         QTRY_VERIFY(form.isActiveWindow());
         statementBox().setFocus();
     }
@@ -264,13 +278,14 @@ private slots:
         const Listener silent(Listener::Mode::Silent);
         const QByteArray port = qgetenv("PGPORT");
         qputenv("PGPORT", QByteArray::number(silent.port()));
+        bool framed = false;
         bool asked = false;
         bool openAtMessage = false;
         bool openAfterMessage = false;
         QString message;
         Modal::whenShown(QStringLiteral("LoginForm"), [&](QWidget& dialog) {
-            if (!QTest::qWaitFor([&] { return dialog.frameGeometry().size() != dialog.size(); },
-                                 10'000)) {
+            framed = QTest::qWaitFor([&] { return framedByWindowManager(dialog); }, 10'000);
+            if (!framed) {
                 dialog.close();
                 return;
             }
@@ -301,6 +316,7 @@ private slots:
         Modal::disarm();
         qputenv("PGPORT", port);
 
+        QVERIFY2(framed, "the window manager did not frame the login dialog within 10 s");
         QVERIFY(asked);
         QVERIFY2(message.startsWith(QStringLiteral("Failed to connect to SQL server.")),
                  qPrintable(message));
